@@ -1,0 +1,10 @@
+/* vorufi32: every family's header. */
+#ifndef VORUFI_H
+#define VORUFI_H
+
+#include "status.h"
+#include "version.h"
+#include "frame.h"
+#include "spc.h"
+
+#endif

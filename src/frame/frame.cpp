@@ -1,0 +1,108 @@
+#include "frame/frame.h"
+
+#include <cstring>
+#include <limits>
+
+namespace vorufi::frame {
+
+void Fill::render(void *out) const {
+    auto *dst = static_cast<uint8_t *>(out);
+    if (literal) {
+        std::memcpy(dst, literal, bytes);
+        return;
+    }
+    for (uint16_t i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>(pattern >> (8 * (i % unit)));
+}
+
+std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary_mode) {
+    if (how.descriptor) return platform::open_descriptor(path, how.mode, (binary_mode & 0xFFu) != 0);
+    return platform::open_handle(path, how.access, how.share, how.disposition);
+}
+
+void Cursor::place(uint32_t offset) {
+    if (next_ != offset) file_.seek(offset);
+    next_ = offset;
+}
+
+float Cursor::version() {
+    uint8_t bytes[4];
+    size_t got = read(0, bytes, sizeof bytes);
+    if (got < sizeof bytes) return std::numeric_limits<float>::quiet_NaN();
+    float v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+size_t Cursor::read(uint32_t offset, void *into, size_t n) {
+    place(offset);
+    size_t got = file_.read(into, n);
+    next_ = offset + n;
+    return got;
+}
+
+size_t Cursor::write(uint32_t offset, const void *from, size_t n) {
+    place(offset);
+    size_t put = file_.write(from, n);
+    next_ = offset + n;
+    return put;
+}
+
+fi_status read_rows(Cursor &cursor, float version, Rows rows, Args args) {
+    for (const Row &row : rows) {
+        void *target = args.begin()[row.param - 3];
+        if (row.gate.holds(version)) {
+            cursor.read(row.place.offset_for(version), target, row.place.width);
+        } else {
+            row.substitute.render(target);
+            cursor.forget_position();
+        }
+    }
+    return FI_OK;
+}
+
+fi_status write_rows(Cursor &cursor, float version, Rows rows, ConstArgs args) {
+    for (const Row &row : rows) {
+        if (row.gate.holds(version))
+            cursor.write(row.place.offset, args.begin()[row.param - 3], row.place.width);
+        else
+            cursor.forget_position();
+    }
+    return FI_OK;
+}
+
+namespace {
+// Writers always use the current positions, so only gates make them read
+// the version; readers also need it to find a moved block.
+bool consults_version(Rows rows, bool moved_blocks_count) {
+    for (const Row &row : rows)
+        if (row.gate.consults_version() || (moved_blocks_count && row.place.old_offset))
+            return true;
+    return false;
+}
+} // namespace
+
+fi_status run(const Reader &reader, uint32_t binary_mode, const char *path, Args args) noexcept {
+    return guarded([&] {
+        auto file = open(reader.opening, path, binary_mode);
+        if (!file) return FI_OPEN_FAILED;
+        Cursor cursor(*file);
+        float version = std::numeric_limits<float>::quiet_NaN();
+        if (reader.checks_header || consults_version(reader.rows, true)) version = cursor.version();
+        if (reader.checks_header && !passes_header_check(version)) return FI_BAD_VERSION;
+        return read_rows(cursor, version, reader.rows, args);
+    });
+}
+
+fi_status run(const Writer &writer, uint32_t binary_mode, const char *path,
+              ConstArgs args) noexcept {
+    return guarded([&] {
+        auto file = open(writer.opening, path, binary_mode);
+        if (!file) return FI_OPEN_FAILED;
+        Cursor cursor(*file);
+        float version = std::numeric_limits<float>::quiet_NaN();
+        if (consults_version(writer.rows, false)) version = cursor.version();
+        return write_rows(cursor, version, writer.rows, args);
+    });
+}
+
+} // namespace vorufi::frame

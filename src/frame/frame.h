@@ -1,0 +1,176 @@
+// The frame every export runs: open, judge the version, move fixed fields
+// between the file and the caller's variables, close. File kinds describe
+// their sections as tables of Rows; the engine below does the moving.
+#pragma once
+
+#include "platform/file.h"
+#include "vorufi/status.h"
+#include "vorufi/version.h"
+
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <span>
+
+namespace vorufi::frame {
+
+using platform::File;
+
+// ---- version gates ----
+
+// Thresholds are single-precision floats; a NaN (or missing) version fails
+// every gate and so takes the branch for older files.
+struct Gate {
+    enum Kind : uint8_t { always, at_least, above } kind = always;
+    float threshold = 0;
+    constexpr bool holds(float version) const {
+        return kind == always || (kind == at_least ? version >= threshold : version > threshold);
+    }
+    constexpr bool consults_version() const { return kind != always; }
+};
+inline constexpr Gate always{};
+constexpr Gate since(float t) { return {Gate::at_least, t}; }
+constexpr Gate above(float t) { return {Gate::above, t}; }
+
+// ---- conversions ----
+
+// Float to integer truncates toward zero; what has no integer value (NaN,
+// out of range) becomes INT32_MIN, as the x86 conversion instruction gives.
+constexpr int32_t truncate_i32(float f) {
+    if (!(f >= -2147483648.0f && f < 2147483648.0f)) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(f);
+}
+// A 16-bit field keeps the low 16 bits of the 32-bit result.
+constexpr int16_t truncate_i16(float f) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(truncate_i32(f))));
+}
+
+// ---- field tables ----
+
+// Where a field lives. A block that moved keeps old_offset in files older
+// than moved_in.
+struct Place {
+    uint32_t offset = 0;
+    uint16_t width = 0;
+    uint32_t old_offset = 0;
+    float moved_in = 0;
+    constexpr uint32_t offset_for(float version) const {
+        return (old_offset && !(version >= moved_in)) ? old_offset : offset;
+    }
+    constexpr Place moved(uint32_t older, float from) const {
+        return {offset, width, older, from};
+    }
+};
+
+// A value laid over a field: `unit` little-endian bytes of `pattern`
+// repeated over `bytes` bytes, or `bytes` bytes of `literal`. An empty
+// Fill (bytes == 0) leaves the target untouched.
+struct Fill {
+    uint32_t pattern = 0;
+    uint8_t unit = 1;
+    uint16_t bytes = 0;
+    const uint8_t *literal = nullptr;
+    void render(void *out) const;
+};
+inline constexpr Fill untouched{};
+constexpr Fill i16(int16_t v, uint16_t count = 1) {
+    return {static_cast<uint16_t>(v), 2, static_cast<uint16_t>(2 * count)};
+}
+constexpr Fill i32(int32_t v, uint16_t count = 1) {
+    return {static_cast<uint32_t>(v), 4, static_cast<uint16_t>(4 * count)};
+}
+constexpr Fill f32(float v, uint16_t count = 1) {
+    return {std::bit_cast<uint32_t>(v), 4, static_cast<uint16_t>(4 * count)};
+}
+constexpr Fill u8(uint8_t v, uint16_t count = 1) { return {v, 1, count}; }
+constexpr Fill zeros(uint16_t n) { return {0, 1, n}; }
+constexpr Fill literal(const uint8_t *bytes, uint16_t n) { return {0, 1, n, bytes}; }
+
+// One field of a section. `param` numbers the caller's variable as the
+// export does (3 is the first after binary_mode and path). A reader moves
+// the field when its gate holds and stores `substitute` otherwise; a
+// writer moves it when its gate holds.
+struct Row {
+    Place place;
+    uint8_t param = 3;
+    Gate gate = always;
+    Fill substitute = untouched;
+};
+using Rows = std::span<const Row>;
+
+// ---- opening ----
+
+struct Opening {
+    bool descriptor = true;
+    platform::DescriptorMode mode = platform::DescriptorMode::read;
+    platform::Access access = platform::Access::read;
+    unsigned share = platform::share_none;
+    platform::Disposition disposition = platform::Disposition::open_existing;
+};
+constexpr Opening descriptor(platform::DescriptorMode mode) { return {true, mode}; }
+// Handle access; exclusive unless a share is given.
+constexpr Opening handle(platform::Access access, platform::Disposition disposition,
+                         unsigned share = platform::share_none) {
+    return {false, platform::DescriptorMode::read, access, share, disposition};
+}
+
+// Opens as `how` says; binary_mode (its low byte) only matters to
+// descriptor access. Null when the open fails.
+std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary_mode);
+
+// ---- transfers ----
+
+// Moves fields through a file, seeking only where a field does not follow
+// the previous one: in text mode that decides where the bytes land.
+class Cursor {
+public:
+    explicit Cursor(File &file) : file_(file) {}
+    // The f32 at offset 0; NaN when the file holds fewer than 4 bytes.
+    float version();
+    size_t read(uint32_t offset, void *into, size_t n);
+    size_t write(uint32_t offset, const void *from, size_t n);
+    void forget_position() { next_ = -1; }
+
+private:
+    void place(uint32_t offset);
+    File &file_;
+    int64_t next_ = -1;
+};
+
+inline bool passes_header_check(float version) { return version >= MIN_FORMAT_VERSION; }
+
+// ---- the engine ----
+
+struct Reader {
+    Opening opening;
+    bool checks_header = true; // FI_BAD_VERSION below 0.02 or NaN
+    Rows rows;
+};
+struct Writer {
+    Opening opening;
+    Rows rows; // a gated row makes the writer read the version first
+};
+
+using Args = std::initializer_list<void *>;
+using ConstArgs = std::initializer_list<const void *>;
+
+fi_status read_rows(Cursor &cursor, float version, Rows rows, Args args);
+fi_status write_rows(Cursor &cursor, float version, Rows rows, ConstArgs args);
+
+fi_status run(const Reader &reader, uint32_t binary_mode, const char *path, Args args) noexcept;
+fi_status run(const Writer &writer, uint32_t binary_mode, const char *path,
+              ConstArgs args) noexcept;
+
+// No exception leaves an export: whatever escapes a body (only allocation
+// can fail) is reported as a failed open.
+template <class Body> fi_status guarded(Body &&body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return FI_OPEN_FAILED;
+    }
+}
+
+} // namespace vorufi::frame
