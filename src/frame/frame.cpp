@@ -60,9 +60,10 @@ fi_status read_rows(Cursor &cursor, float version, Rows rows, Args args) {
     return FI_OK;
 }
 
-fi_status write_rows(Cursor &cursor, float version, Rows rows, ConstArgs args) {
+fi_status write_rows(Cursor &cursor, float version, Rows rows, ConstArgs args,
+                     bool honours_gates) {
     for (const Row &row : rows) {
-        if (row.gate.holds(version))
+        if (!honours_gates || row.gate.holds(version))
             cursor.write(row.place.offset, args.begin()[row.param - 3], row.place.width);
         else
             cursor.forget_position();
@@ -71,12 +72,9 @@ fi_status write_rows(Cursor &cursor, float version, Rows rows, ConstArgs args) {
 }
 
 namespace {
-// Writers always use the current positions, so only gates make them read
-// the version; readers also need it to find a moved block.
-bool consults_version(Rows rows, bool moved_blocks_count) {
+bool consults_version(Rows rows) {
     for (const Row &row : rows)
-        if (row.gate.consults_version() || (moved_blocks_count && row.place.old_offset))
-            return true;
+        if (row.gate.consults_version() || row.place.old_offset) return true;
     return false;
 }
 } // namespace
@@ -87,7 +85,7 @@ fi_status run(const Reader &reader, uint32_t binary_mode, const char *path, Args
         if (!file) return FI_OPEN_FAILED;
         Cursor cursor(*file);
         float version = std::numeric_limits<float>::quiet_NaN();
-        if (reader.checks_header || consults_version(reader.rows, true)) version = cursor.version();
+        if (reader.checks_header || consults_version(reader.rows)) version = cursor.version();
         if (reader.checks_header && !passes_header_check(version)) return FI_BAD_VERSION;
         return read_rows(cursor, version, reader.rows, args);
     });
@@ -100,8 +98,8 @@ fi_status run(const Writer &writer, uint32_t binary_mode, const char *path,
         if (!file) return FI_OPEN_FAILED;
         Cursor cursor(*file);
         float version = std::numeric_limits<float>::quiet_NaN();
-        if (consults_version(writer.rows, false)) version = cursor.version();
-        return write_rows(cursor, version, writer.rows, args);
+        if (writer.honours_gates) version = cursor.version();
+        return write_rows(cursor, version, writer.rows, args, writer.honours_gates);
     });
 }
 

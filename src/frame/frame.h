@@ -150,14 +150,21 @@ struct Reader {
 };
 struct Writer {
     Opening opening;
-    Rows rows; // a gated row makes the writer read the version first
+    Rows rows;
+    // Writers write the current layout whatever the file's version, so a
+    // reader's rows serve them as they are. A writer that chooses by the
+    // version (a field that older files lack) honours the gates instead:
+    // it reads the version first and writes only the rows whose gate holds.
+    bool honours_gates = false;
 };
 
 using Args = std::initializer_list<void *>;
 using ConstArgs = std::initializer_list<const void *>;
 
 fi_status read_rows(Cursor &cursor, float version, Rows rows, Args args);
-fi_status write_rows(Cursor &cursor, float version, Rows rows, ConstArgs args);
+// Writes every row, or with honours_gates only those whose gate holds.
+fi_status write_rows(Cursor &cursor, float version, Rows rows, ConstArgs args,
+                     bool honours_gates);
 
 fi_status run(const Reader &reader, uint32_t binary_mode, const char *path, Args args) noexcept;
 fi_status run(const Writer &writer, uint32_t binary_mode, const char *path,
