@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds libvorufi32.so and vorufi32.dll (with the example client and the
+# benchmark), then walks the spectrum road with the example client: once
+# natively and once as a Windows program against the DLL under wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORUFI_TESTS=OFF -DVORUFI_BENCH=ON
+cmake --build build/release -j "$jobs"
+cmake -S . -B build/win32-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORUFI_TESTS=OFF \
+      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+cmake --build build/win32-release -j "$jobs"
+
+echo "built: build/release/libvorufi32.so build/win32-release/bin/vorufi32.dll"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+echo "== example client, native =="
+build/release/spectrum_road "$work"
+echo "== example client, Windows build under wine =="
+mkdir -p "$work/win"
+WINEDEBUG=-all WINEPREFIX="$PWD/build/wineprefix" WINEDLLOVERRIDES="mscoree,mshtml=" \
+    wine build/win32-release/bin/spectrum_road.exe "$work/win"

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs, as root with apt-get, whatever of the build's Debian packages
+# is missing: the native toolchain, GoogleTest and Google Benchmark, the
+# MinGW-w64 cross compiler, wine for 32-bit programs, and clang with its
+# fuzzer runtime. Does nothing when all are there.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils
+          g++-mingw-w64-i686 clang libclang-rt-14-dev wine wine32:i386)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "missing Debian packages: ${missing[*]} (run this as root to install them)" >&2
+    exit 1
+fi
+echo "installing: ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs every test: natively under AddressSanitizer and UndefinedBehavior-
+# Sanitizer, the same test sources built for Windows against vorufi32.dll
+# under wine, and a short run of the fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh
+
+jobs=$(nproc)
+failed=0
+run() { # name, build dir, configure arguments...
+    local name=$1 dir=$2
+    shift 2
+    echo "== $name =="
+    cmake -S . -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" -j "$jobs"
+    (cd "$dir" && ctest --output-on-failure -j "$jobs") || failed=1
+}
+
+run "native, ASan and UBSan" build/asan -DCMAKE_BUILD_TYPE=Debug -DVORUFI_SANITIZE=ON
+run "Windows DLL under wine" build/win32 -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+CC=clang CXX=clang++ run "fuzz target, short run" build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVORUFI_FUZZ=ON -DVORUFI_TESTS=OFF
+
+if [ "$failed" -ne 0 ]; then
+    echo "some tests failed"
+    exit 1
+fi
+echo "all test suites passed"
