@@ -79,28 +79,19 @@ bool consults_version(Rows rows) {
 }
 } // namespace
 
-fi_status run(const Reader &reader, uint32_t binary_mode, const char *path, Args args) noexcept {
-    return guarded([&] {
-        auto file = open(reader.opening, path, binary_mode);
-        if (!file) return FI_OPEN_FAILED;
-        Cursor cursor(*file);
-        float version = std::numeric_limits<float>::quiet_NaN();
-        if (reader.checks_header || consults_version(reader.rows)) version = cursor.version();
-        if (reader.checks_header && !passes_header_check(version)) return FI_BAD_VERSION;
-        return read_rows(cursor, version, reader.rows, args);
-    });
+fi_status read_section(File &file, const Reader &reader, Args args) {
+    Cursor cursor(file);
+    float version = std::numeric_limits<float>::quiet_NaN();
+    if (reader.checks_header || consults_version(reader.rows)) version = cursor.version();
+    if (reader.checks_header && !passes_header_check(version)) return FI_BAD_VERSION;
+    return read_rows(cursor, version, reader.rows, args);
 }
 
-fi_status run(const Writer &writer, uint32_t binary_mode, const char *path,
-              ConstArgs args) noexcept {
-    return guarded([&] {
-        auto file = open(writer.opening, path, binary_mode);
-        if (!file) return FI_OPEN_FAILED;
-        Cursor cursor(*file);
-        float version = std::numeric_limits<float>::quiet_NaN();
-        if (writer.honours_gates) version = cursor.version();
-        return write_rows(cursor, version, writer.rows, args, writer.honours_gates);
-    });
+fi_status write_section(File &file, const Writer &writer, ConstArgs args) {
+    Cursor cursor(file);
+    float version = std::numeric_limits<float>::quiet_NaN();
+    if (writer.honours_gates) version = cursor.version();
+    return write_rows(cursor, version, writer.rows, args, writer.honours_gates);
 }
 
 } // namespace vorufi::frame

@@ -166,9 +166,10 @@ fi_status read_rows(Cursor &cursor, float version, Rows rows, Args args);
 fi_status write_rows(Cursor &cursor, float version, Rows rows, ConstArgs args,
                      bool honours_gates);
 
-fi_status run(const Reader &reader, uint32_t binary_mode, const char *path, Args args) noexcept;
-fi_status run(const Writer &writer, uint32_t binary_mode, const char *path,
-              ConstArgs args) noexcept;
+// A section on a file that is already open: a real one, or an image in
+// memory (an upgrade rewrites a copy and keeps it only when all went well).
+fi_status read_section(File &file, const Reader &reader, Args args);
+fi_status write_section(File &file, const Writer &writer, ConstArgs args);
 
 // No exception leaves an export: whatever escapes a body (only allocation
 // can fail) is reported as a failed open.
@@ -178,6 +179,30 @@ template <class Body> fi_status guarded(Body &&body) noexcept {
     } catch (...) {
         return FI_OPEN_FAILED;
     }
+}
+
+// Opens `path` as `how` says and runs body(File &) on it; FI_OPEN_FAILED
+// when the open fails. The file is closed before the status returns.
+template <class Body>
+fi_status with_file(const Opening &how, const char *path, uint32_t binary_mode,
+                    Body &&body) noexcept {
+    return guarded([&] {
+        auto file = open(how, path, binary_mode);
+        if (!file) return FI_OPEN_FAILED;
+        return body(*file);
+    });
+}
+
+// The whole of a table-made export: open, the section, close.
+inline fi_status run(const Reader &reader, uint32_t binary_mode, const char *path,
+                     Args args) noexcept {
+    return with_file(reader.opening, path, binary_mode,
+                     [&](File &file) { return read_section(file, reader, args); });
+}
+inline fi_status run(const Writer &writer, uint32_t binary_mode, const char *path,
+                     ConstArgs args) noexcept {
+    return with_file(writer.opening, path, binary_mode,
+                     [&](File &file) { return write_section(file, writer, args); });
 }
 
 } // namespace vorufi::frame

@@ -6,15 +6,14 @@ namespace vorufi::frame {
 namespace {
 
 fi_status create_header(uint32_t binary_mode, const char *path, uint32_t header_value) {
-    return guarded([&] {
-        auto file = open(descriptor(platform::DescriptorMode::create), path, binary_mode);
-        if (!file) return FI_OPEN_FAILED;
-        Cursor cursor(*file);
-        const float version = FORMAT_VERSION;
-        cursor.write(0, &version, 4);
-        cursor.write(4, &header_value, 4);
-        return FI_OK;
-    });
+    return with_file(descriptor(platform::DescriptorMode::create), path, binary_mode,
+                     [&](File &file) {
+                         Cursor cursor(file);
+                         const float version = FORMAT_VERSION;
+                         cursor.write(0, &version, 4);
+                         cursor.write(4, &header_value, 4);
+                         return FI_OK;
+                     });
 }
 
 } // namespace

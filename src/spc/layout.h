@@ -17,6 +17,8 @@ constexpr frame::Opening update_existing =
     frame::handle(platform::Access::read_write, platform::Disposition::open_existing);
 constexpr frame::Opening write_always =
     frame::handle(platform::Access::write, platform::Disposition::open_always);
+// The channel export is text: descriptor access, text mode by its caller.
+constexpr frame::Opening text_export = frame::descriptor(platform::DescriptorMode::create_truncate);
 
 constexpr Place version{0, 4};
 constexpr Place header_values{4, 12}; // header_value, header_value_b, header_value_c

@@ -1,4 +1,5 @@
 // The spectrum file's header, channel data, parameters and channel export.
+#include "spc/core.h"
 #include "spc/layout.h"
 #include "vorufi/spc.h"
 
@@ -7,12 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace vorufi::spc {
-namespace {
 
 using frame::Cursor;
-using frame::guarded;
+
+namespace {
 
 // The channel area holds MAX_CHANNELS values; a count outside 0..4096,
 // passed in or read from a damaged file, is held to that range so that
@@ -39,188 +41,200 @@ void default_block_float(uint8_t *block, size_t got, uint32_t at, float fallback
     if (value == 0.0f || std::isnan(value)) std::memcpy(block + at, &fallback, 4);
 }
 
-// The two readers differ only in the form of parameters_a they deliver.
-template <class A>
-fi_status read_parameters(const char *path, void *block, A *a, float *b, int16_t *c, float *d,
-                          void *e, void *f) {
-    return guarded([&] {
-        auto file = frame::open(read_existing, path, 0);
-        if (!file) return FI_OPEN_FAILED;
-        Cursor cursor(*file);
-        float v = cursor.version();
-        if (!frame::passes_header_check(v)) return FI_BAD_VERSION;
-
-        if constexpr (std::is_same_v<A, int32_t>) {
-            cursor.read(parameters_a_int.offset, a, 4);
-        } else if (v >= parameters_a_float_since) {
-            cursor.read(parameters_a_float.offset, a, 4);
-        } else if (int32_t stored; read_value(cursor, parameters_a_int, stored)) {
-            *a = static_cast<float>(stored);
-        }
-        int16_t b_int;
-        bool have_b_int = read_value(cursor, parameters_b_int, b_int);
-        cursor.read(parameters_c.offset, c, 2);
-        if (v >= parameters_d_float_since) {
-            cursor.read(parameters_d.offset, d, 4);
-        } else if (int32_t stored; read_value(cursor, parameters_d, stored)) {
-            *d = static_cast<float>(stored);
-        }
-        cursor.read(parameters_e.offset, e, 4);
-        cursor.read(parameters_f.offset, f, 4);
-        auto *bytes = static_cast<uint8_t *>(block);
-        size_t got = cursor.read(parameters_block.offset, bytes, parameters_block.width);
-        default_block_float(bytes, got, block_float_20, 20.0f);
-        default_block_float(bytes, got, block_float_1, 1.0f);
-        if (v >= parameters_b_float_since)
-            cursor.read(parameters_b_float.offset, b, 4);
-        else if (have_b_int)
-            *b = static_cast<float>(b_int);
-        return FI_OK;
-    });
-}
-
-template <class A>
-fi_status write_parameters(const char *path, const void *block, const A *a, const float *b,
-                           const int16_t *c, const float *d, const void *e, const void *f) {
-    return guarded([&] {
-        auto file = frame::open(update_existing, path, 0);
-        if (!file) return FI_OPEN_FAILED;
-        Cursor cursor(*file);
-        float v = cursor.version(); // chooses encodings only; never refused
-        if constexpr (std::is_same_v<A, int32_t>) {
-            write_value(cursor, parameters_a_float, static_cast<float>(*a));
-            write_value(cursor, parameters_a_int, *a);
-        } else {
-            write_value(cursor, parameters_a_float, *a);
-            write_value(cursor, parameters_a_int, frame::truncate_i32(*a));
-        }
-        write_value(cursor, parameters_b_int, frame::truncate_i16(*b));
-        write_value(cursor, parameters_c, *c);
-        if (v >= parameters_d_float_since)
-            write_value(cursor, parameters_d, *d);
-        else
-            write_value(cursor, parameters_d, frame::truncate_i32(*d));
-        cursor.write(parameters_e.offset, e, 4);
-        cursor.write(parameters_f.offset, f, 4);
-        cursor.write(parameters_block.offset, block, parameters_block.width);
-        if (v >= parameters_b_float_since) write_value(cursor, parameters_b_float, *b);
-        return FI_OK;
-    });
-}
-
 } // namespace
+
+fi_status stamp_header(File &file, const char *path, uint32_t header_value,
+                       const void *header_value_b, const void *header_value_c) {
+    Cursor cursor(file);
+    write_value(cursor, version, FORMAT_VERSION);
+    write_value(cursor, Place{4, 4}, header_value);
+    cursor.write(8, header_value_b, 4);
+    cursor.write(12, header_value_c, 4);
+    write_value(cursor, item_c, int16_t{0});
+    // The name with its NUL; a longer path keeps its first 254 characters.
+    char name[file_name.width];
+    size_t length = std::strlen(path);
+    if (length > file_name.width - 1) length = file_name.width - 2;
+    std::memcpy(name, path, length);
+    name[length] = '\0';
+    cursor.write(file_name.offset, name, length + 1);
+    return FI_OK;
+}
+
+fi_status read_channels(File &file, int16_t *channel_count_out, int32_t *values) {
+    Cursor cursor(file);
+    if (!frame::passes_header_check(cursor.version())) return FI_BAD_VERSION;
+    int32_t offset;
+    int16_t count;
+    bool have_offset = read_value(cursor, data_offset, offset);
+    size_t got = cursor.read(channel_count.offset, &count, sizeof count);
+    if (got != sizeof count) {
+        std::memcpy(channel_count_out, &count, got); // what the file held of it
+        return FI_OK;
+    }
+    count = clamp_channel_count(count);
+    *channel_count_out = count;
+    // A negative offset names no place in the file: nothing is read.
+    if (have_offset && offset >= 0 && count > 0)
+        cursor.read(static_cast<uint32_t>(offset), values, 4 * static_cast<size_t>(count));
+    return FI_OK;
+}
+
+fi_status write_channels(File &file, const int16_t *channel_count_in, const int32_t *values) {
+    Cursor cursor(file);
+    int16_t count = clamp_channel_count(*channel_count_in);
+    write_value(cursor, data_end, int32_t{CHANNEL_DATA_OFFSET + 4 * count});
+    write_value(cursor, data_offset, int32_t{CHANNEL_DATA_OFFSET});
+    write_value(cursor, channel_count, count);
+    if (count > 0) cursor.write(channels.offset, values, 4 * static_cast<size_t>(count));
+    return FI_OK;
+}
+
+template <class A>
+fi_status read_parameters(File &file, void *block, A *a, float *b, int16_t *c, float *d, void *e,
+                          void *f) {
+    Cursor cursor(file);
+    float v = cursor.version();
+    if (!frame::passes_header_check(v)) return FI_BAD_VERSION;
+    if constexpr (std::is_same_v<A, int32_t>) {
+        cursor.read(parameters_a_int.offset, a, 4);
+    } else if (v >= parameters_a_float_since) {
+        cursor.read(parameters_a_float.offset, a, 4);
+    } else if (int32_t stored; read_value(cursor, parameters_a_int, stored)) {
+        *a = static_cast<float>(stored);
+    }
+    int16_t b_int;
+    bool have_b_int = read_value(cursor, parameters_b_int, b_int);
+    cursor.read(parameters_c.offset, c, 2);
+    if (v >= parameters_d_float_since) {
+        cursor.read(parameters_d.offset, d, 4);
+    } else if (int32_t stored; read_value(cursor, parameters_d, stored)) {
+        *d = static_cast<float>(stored);
+    }
+    cursor.read(parameters_e.offset, e, 4);
+    cursor.read(parameters_f.offset, f, 4);
+    auto *bytes = static_cast<uint8_t *>(block);
+    size_t got = cursor.read(parameters_block.offset, bytes, parameters_block.width);
+    default_block_float(bytes, got, block_float_20, 20.0f);
+    default_block_float(bytes, got, block_float_1, 1.0f);
+    if (v >= parameters_b_float_since)
+        cursor.read(parameters_b_float.offset, b, 4);
+    else if (have_b_int)
+        *b = static_cast<float>(b_int);
+    return FI_OK;
+}
+
+template <class A>
+fi_status write_parameters(File &file, const void *block, const A *a, const float *b,
+                           const int16_t *c, const float *d, const void *e, const void *f) {
+    Cursor cursor(file);
+    float v = cursor.version(); // chooses encodings only; never refused
+    if constexpr (std::is_same_v<A, int32_t>) {
+        write_value(cursor, parameters_a_float, static_cast<float>(*a));
+        write_value(cursor, parameters_a_int, *a);
+    } else {
+        write_value(cursor, parameters_a_float, *a);
+        write_value(cursor, parameters_a_int, frame::truncate_i32(*a));
+    }
+    write_value(cursor, parameters_b_int, frame::truncate_i16(*b));
+    write_value(cursor, parameters_c, *c);
+    if (v >= parameters_d_float_since)
+        write_value(cursor, parameters_d, *d);
+    else
+        write_value(cursor, parameters_d, frame::truncate_i32(*d));
+    cursor.write(parameters_e.offset, e, 4);
+    cursor.write(parameters_f.offset, f, 4);
+    cursor.write(parameters_block.offset, block, parameters_block.width);
+    if (v >= parameters_b_float_since) write_value(cursor, parameters_b_float, *b);
+    return FI_OK;
+}
+
+template fi_status read_parameters(File &, void *, int32_t *, float *, int16_t *, float *, void *,
+                                   void *);
+template fi_status read_parameters(File &, void *, float *, float *, int16_t *, float *, void *,
+                                   void *);
+template fi_status write_parameters(File &, const void *, const int32_t *, const float *,
+                                    const int16_t *, const float *, const void *, const void *);
+template fi_status write_parameters(File &, const void *, const float *, const float *,
+                                    const int16_t *, const float *, const void *, const void *);
+
+// Lines are gathered and written a buffer at a time; the text-mode file
+// makes each LF a CR LF.
+fi_status export_channels(File &text, const int32_t *values, int32_t count) {
+    std::string lines;
+    for (int32_t i = 0; i < count; ++i) {
+        char line[32];
+        int n = std::snprintf(line, sizeof line, "%d, %ld\n", i + 1, static_cast<long>(values[i]));
+        lines.append(line, static_cast<size_t>(n));
+        if (lines.size() >= 1 << 16) {
+            text.write(lines.data(), lines.size());
+            lines.clear();
+        }
+    }
+    if (!lines.empty()) text.write(lines.data(), lines.size());
+    return FI_OK;
+}
+
 } // namespace vorufi::spc
 
-using namespace vorufi::spc;
-using vorufi::frame::Cursor;
-using vorufi::frame::guarded;
+using vorufi::frame::with_file;
+using vorufi::platform::File;
+namespace spc = vorufi::spc;
 
 extern "C" {
 
 fi_status VORUFI_CALL create_spc(uint32_t, const char *path, uint32_t header_value,
                                  const void *header_value_b, const void *header_value_c) {
-    return guarded([&] {
-        auto file = vorufi::frame::open(write_always, path, 0);
-        if (!file) return FI_OPEN_FAILED;
-        Cursor cursor(*file);
-        const float stamp = FORMAT_VERSION;
-        cursor.write(version.offset, &stamp, 4);
-        cursor.write(4, &header_value, 4);
-        cursor.write(8, header_value_b, 4);
-        cursor.write(12, header_value_c, 4);
-        write_value(cursor, item_c, int16_t{0});
-        // The name with its NUL; a longer path keeps its first 254 characters.
-        char name[file_name.width];
-        size_t length = std::strlen(path);
-        if (length > file_name.width - 1) length = file_name.width - 2;
-        std::memcpy(name, path, length);
-        name[length] = '\0';
-        cursor.write(file_name.offset, name, length + 1);
-        return FI_OK;
+    return with_file(spc::write_always, path, 0, [&](File &file) {
+        return spc::stamp_header(file, path, header_value, header_value_b, header_value_c);
     });
 }
 
-fi_status VORUFI_CALL read_spc_data(uint32_t, const char *path, int16_t *channel_count_out,
+fi_status VORUFI_CALL read_spc_data(uint32_t, const char *path, int16_t *channel_count,
                                     int32_t *values) {
-    return guarded([&] {
-        auto file = vorufi::frame::open(read_existing, path, 0);
-        if (!file) return FI_OPEN_FAILED;
-        Cursor cursor(*file);
-        if (!vorufi::frame::passes_header_check(cursor.version())) return FI_BAD_VERSION;
-        int32_t offset;
-        int16_t count;
-        bool have_offset = read_value(cursor, data_offset, offset);
-        size_t got = cursor.read(channel_count.offset, &count, sizeof count);
-        if (got != sizeof count) {
-            std::memcpy(channel_count_out, &count, got); // what the file held of it
-            return FI_OK;
-        }
-        count = clamp_channel_count(count);
-        *channel_count_out = count;
-        // A negative offset names no place in the file: nothing is read.
-        if (have_offset && offset >= 0 && count > 0)
-            cursor.read(static_cast<uint32_t>(offset), values, 4 * static_cast<size_t>(count));
-        return FI_OK;
-    });
+    return with_file(spc::read_existing, path, 0,
+                     [&](File &file) { return spc::read_channels(file, channel_count, values); });
 }
 
-fi_status VORUFI_CALL write_spc_data(uint32_t, const char *path, const int16_t *channel_count_in,
+fi_status VORUFI_CALL write_spc_data(uint32_t, const char *path, const int16_t *channel_count,
                                      const int32_t *values) {
-    return guarded([&] {
-        auto file = vorufi::frame::open(write_existing, path, 0);
-        if (!file) return FI_OPEN_FAILED;
-        Cursor cursor(*file);
-        int16_t count = clamp_channel_count(*channel_count_in);
-        write_value(cursor, data_end, int32_t{CHANNEL_DATA_OFFSET + 4 * count});
-        write_value(cursor, data_offset, int32_t{CHANNEL_DATA_OFFSET});
-        write_value(cursor, channel_count, count);
-        if (count > 0) cursor.write(channels.offset, values, 4 * static_cast<size_t>(count));
-        return FI_OK;
-    });
+    return with_file(spc::write_existing, path, 0,
+                     [&](File &file) { return spc::write_channels(file, channel_count, values); });
 }
 
 fi_status VORUFI_CALL read_spc_parameters(uint32_t, const char *path, void *block, int32_t *a,
                                           float *b, int16_t *c, float *d, void *e, void *f) {
-    return read_parameters(path, block, a, b, c, d, e, f);
+    return with_file(spc::read_existing, path, 0, [&](File &file) {
+        return spc::read_parameters(file, block, a, b, c, d, e, f);
+    });
 }
 
 fi_status VORUFI_CALL read_spc_parameters2(uint32_t, const char *path, void *block, float *a,
                                            float *b, int16_t *c, float *d, void *e, void *f) {
-    return read_parameters(path, block, a, b, c, d, e, f);
+    return with_file(spc::read_existing, path, 0, [&](File &file) {
+        return spc::read_parameters(file, block, a, b, c, d, e, f);
+    });
 }
 
 fi_status VORUFI_CALL write_spc_parameters(uint32_t, const char *path, const void *block,
                                            const int32_t *a, const float *b, const int16_t *c,
                                            const float *d, const void *e, const void *f) {
-    return write_parameters(path, block, a, b, c, d, e, f);
+    return with_file(spc::update_existing, path, 0, [&](File &file) {
+        return spc::write_parameters(file, block, a, b, c, d, e, f);
+    });
 }
 
 fi_status VORUFI_CALL write_spc_parameters2(uint32_t, const char *path, const void *block,
                                             const float *a, const float *b, const int16_t *c,
                                             const float *d, const void *e, const void *f) {
-    return write_parameters(path, block, a, b, c, d, e, f);
+    return with_file(spc::update_existing, path, 0, [&](File &file) {
+        return spc::write_parameters(file, block, a, b, c, d, e, f);
+    });
 }
 
 fi_status VORUFI_CALL spc2csv(const char *path, const int32_t *values, int32_t count) {
-    return guarded([&] {
-        auto file = vorufi::frame::open(
-            vorufi::frame::descriptor(vorufi::platform::DescriptorMode::create_truncate), path, 0);
-        if (!file) return FI_OPEN_FAILED;
-        // Lines are gathered and written a buffer at a time; the text-mode
-        // descriptor makes each LF a CR LF.
-        std::string text;
-        for (int32_t i = 0; i < count; ++i) {
-            char line[32];
-            int n = std::snprintf(line, sizeof line, "%d, %ld\n", i + 1, static_cast<long>(values[i]));
-            text.append(line, static_cast<size_t>(n));
-            if (text.size() >= 1 << 16) {
-                file->write(text.data(), text.size());
-                text.clear();
-            }
-        }
-        if (!text.empty()) file->write(text.data(), text.size());
-        return FI_OK;
-    });
+    return with_file(spc::text_export, path, 0,
+                     [&](File &file) { return spc::export_channels(file, values, count); });
 }
 
 } // extern "C"

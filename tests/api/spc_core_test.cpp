@@ -271,6 +271,22 @@ TEST_F(Spectrum, ZeroBlockFloatsReadAsDefaultsWhileTheFileKeepsZeros) {
     EXPECT_EQ(vt::get<uint32_t>(image, 468), 0u);
 }
 
+// A file that ends inside the block fills only its leading bytes; only
+// floats that came from the file are defaulted.
+TEST_F(Spectrum, AFileEndingInsideTheBlockFillsItsLeadingBytes) {
+    write_image(0.61f, 448 + 12);
+    vt::Guarded block(92), a(4), b(4), c(2), d(4), e(4), f(4);
+    ASSERT_EQ(read_spc_parameters2(1, path.c_str(), block.data(), static_cast<float *>(a.data()),
+                                   static_cast<float *>(b.data()), static_cast<int16_t *>(c.data()),
+                                   static_cast<float *>(d.data()), e.data(), f.data()),
+              FI_OK);
+    EXPECT_EQ(vt::get<float>(vt::Bytes(block.bytes(), block.bytes() + 8), 4), 20.0f);
+    for (size_t i = 12; i < 92; ++i) ASSERT_EQ(block.bytes()[i], 0xC3) << i;
+    EXPECT_TRUE(b.untouched()); // 20736 lies beyond the end
+    EXPECT_FALSE(a.untouched());
+    EXPECT_TRUE(block.guards_intact());
+}
+
 TEST_F(Spectrum, ExportWritesCrLfLines) {
     std::string csv = dir.path("s.csv");
     const int32_t two[] = {7, -1};
