@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -45,26 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     vt::write_file(path, image);
     for (const vt::ReaderCall &reader : vt::all_readers()) {
-        std::vector<std::unique_ptr<vt::Guarded>> buffers;
-        std::vector<void *> pointers;
-        for (size_t width : reader.widths) {
-            buffers.push_back(std::make_unique<vt::Guarded>(width));
-            pointers.push_back(buffers.back()->data());
-        }
-        fi_status status = reader.call(binary_mode, path.c_str(), pointers.data());
-        if (status != FI_OK && status != FI_BAD_VERSION) {
-            std::fprintf(stderr, "%s returned %d on an existing file\n", reader.name, status);
+        vt::GuardedBuffers buffers(reader.widths);
+        fi_status status = reader.call(binary_mode, path.c_str(), buffers.pointers());
+        const char *fault = nullptr;
+        if (status != FI_OK && status != FI_BAD_VERSION) fault = "failed on an existing file";
+        if (buffers.first_breached() >= 0) fault = "wrote outside a caller buffer";
+        if (status != FI_OK && !buffers.all_untouched()) fault = "failed but wrote to the caller";
+        if (fault) {
+            std::fprintf(stderr, "%s %s (status %d)\n", reader.name, fault, status);
             std::abort();
-        }
-        for (auto &b : buffers) {
-            if (!b->guards_intact()) {
-                std::fprintf(stderr, "%s wrote outside a caller buffer\n", reader.name);
-                std::abort();
-            }
-            if (status != FI_OK && !b->untouched()) {
-                std::fprintf(stderr, "%s failed but wrote to the caller\n", reader.name);
-                std::abort();
-            }
         }
     }
     return 0;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <memory>
 
 #include "support/test_support.h"
 
@@ -37,18 +36,11 @@ TEST(Guards, NoReaderWritesOutsideItsBuffers) {
         for (size_t f = 0; f < files.size(); ++f) {
             vt::write_file(path, files[f]);
             for (uint32_t mode : {1u, 0u}) {
-                std::vector<std::unique_ptr<vt::Guarded>> buffers;
-                std::vector<void *> pointers;
-                for (size_t width : reader.widths) {
-                    buffers.push_back(std::make_unique<vt::Guarded>(width));
-                    pointers.push_back(buffers.back()->data());
-                }
-                fi_status status = reader.call(mode, path.c_str(), pointers.data());
+                vt::GuardedBuffers buffers(reader.widths);
+                fi_status status = reader.call(mode, path.c_str(), buffers.pointers());
                 EXPECT_TRUE(status == FI_OK || status == FI_BAD_VERSION) << "file " << f;
-                for (size_t i = 0; i < buffers.size(); ++i) {
-                    EXPECT_TRUE(buffers[i]->guards_intact()) << "file " << f << " buffer " << i;
-                    if (status != FI_OK) { EXPECT_TRUE(buffers[i]->untouched()) << "file " << f; }
-                }
+                EXPECT_EQ(buffers.first_breached(), -1) << "file " << f << " mode " << mode;
+                if (status != FI_OK) { EXPECT_TRUE(buffers.all_untouched()) << "file " << f; }
             }
         }
     }

@@ -82,4 +82,24 @@ bool Guarded::untouched() const {
     return true;
 }
 
+GuardedBuffers::GuardedBuffers(const std::vector<size_t> &widths) {
+    buffers_.reserve(widths.size()); // the pointers must stay valid
+    for (size_t width : widths) {
+        buffers_.emplace_back(width);
+        pointers_.push_back(buffers_.back().data());
+    }
+}
+
+int GuardedBuffers::first_breached() const {
+    for (size_t i = 0; i < buffers_.size(); ++i)
+        if (!buffers_[i].guards_intact()) return static_cast<int>(i);
+    return -1;
+}
+
+bool GuardedBuffers::all_untouched() const {
+    for (const Guarded &b : buffers_)
+        if (!b.untouched()) return false;
+    return true;
+}
+
 } // namespace vt

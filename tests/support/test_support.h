@@ -64,6 +64,20 @@ private:
     uint8_t fill_;
 };
 
+// One guarded buffer for each width, as a reader's caller would pass them.
+class GuardedBuffers {
+public:
+    explicit GuardedBuffers(const std::vector<size_t> &widths);
+    void *const *pointers() const { return pointers_.data(); }
+    // The index of the first buffer whose guards were touched, or -1.
+    int first_breached() const;
+    bool all_untouched() const;
+
+private:
+    std::vector<Guarded> buffers_;
+    std::vector<void *> pointers_;
+};
+
 // Every reader of the library with the width of each caller buffer it may
 // fill, callable on any file. Each family adds its readers to the list.
 struct ReaderCall {
