@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -86,5 +87,25 @@ TEST(TextMode, LongTransfersCrossTheInternalChunks) {
     t.file.seek(0);
     EXPECT_EQ(t.read(data.size() + 50), data);
 }
+
+} // namespace
+
+namespace {
+
+// Text-mode opens for reading and writing keep a trailing Ctrl-Z: these
+// files are binary layouts, and dropping the byte would lose data. (On
+// Windows the runtime decides this for itself.)
+#ifndef _WIN32
+TEST(TextModeOpen, ReadWriteOpensKeepATrailingCtrlZ) {
+    using namespace vorufi::platform;
+    for (DescriptorMode mode : {DescriptorMode::read_write, DescriptorMode::create}) {
+        vt::TempDir dir;
+        std::string path = dir.path("z.bin");
+        vt::write_file(path, {'a', 'b', 'c', 0x1A});
+        EXPECT_TRUE(open_descriptor(path.c_str(), mode, false));
+        EXPECT_EQ(vt::read_file(path).size(), 4u);
+    }
+}
+#endif
 
 } // namespace
