@@ -6,5 +6,7 @@
 #include "version.h"
 #include "frame.h"
 #include "spc.h"
+#include "qzf.h"
+#include "std.h"
 
 #endif

@@ -47,6 +47,19 @@ size_t Cursor::write(uint32_t offset, const void *from, size_t n) {
     return put;
 }
 
+void write_header(Cursor &cursor, float version, uint32_t header_value) {
+    cursor.write(0, &version, 4);
+    cursor.write(4, &header_value, 4);
+}
+
+void write_defaults(Cursor &cursor, std::span<const Default> defaults) {
+    uint8_t bytes[kWidestDefault];
+    for (const Default &d : defaults) {
+        d.value.render(bytes);
+        cursor.write(d.place.offset, bytes, d.place.width);
+    }
+}
+
 fi_status read_rows(Cursor &cursor, float version, Rows rows, Args args) {
     for (const Row &row : rows) {
         void *target = args.begin()[row.param - 3];

@@ -100,6 +100,19 @@ struct Row {
 };
 using Rows = std::span<const Row>;
 
+// What a creator lays over a field of a new or re-stamped file.
+struct Default {
+    Place place;
+    Fill value;
+};
+inline constexpr uint16_t kWidestDefault = 1200;
+// Each default covers its field exactly and fits the creator's scratch.
+constexpr bool defaults_fit(std::span<const Default> defaults) {
+    for (const Default &d : defaults)
+        if (d.value.bytes != d.place.width || d.place.width > kWidestDefault) return false;
+    return true;
+}
+
 // ---- opening ----
 
 struct Opening {
@@ -140,6 +153,11 @@ private:
 };
 
 inline bool passes_header_check(float version) { return version >= MIN_FORMAT_VERSION; }
+
+// The creators' common start: the version at 0 and header_value at 4.
+void write_header(Cursor &cursor, float version, uint32_t header_value);
+// Every default at its place, in the order given.
+void write_defaults(Cursor &cursor, std::span<const Default> defaults);
 
 // ---- the engine ----
 

@@ -9,9 +9,7 @@ fi_status create_header(uint32_t binary_mode, const char *path, uint32_t header_
     return with_file(descriptor(platform::DescriptorMode::create), path, binary_mode,
                      [&](File &file) {
                          Cursor cursor(file);
-                         const float version = FORMAT_VERSION;
-                         cursor.write(0, &version, 4);
-                         cursor.write(4, &header_value, 4);
+                         write_header(cursor, FORMAT_VERSION, header_value);
                          return FI_OK;
                      });
 }

@@ -26,6 +26,92 @@ const std::vector<ReaderCall> &all_readers() {
              return read_spc_parameters2(m, p, b[0], as<float>(b, 1), as<float>(b, 2),
                                          as<int16_t>(b, 3), as<float>(b, 4), b[5], b[6]);
          }},
+        // Quantification file.
+        {"read_qzf_omitted_elems", {2, 96, 40},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_omitted_elems(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1),
+                                           as<float>(b, 2));
+         }},
+        {"read_qzf_peak_parm", {2, 96, 40},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_peak_parm(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), as<float>(b, 2));
+         }},
+        {"read_qzf_peak_strips", {96},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_peak_strips(m, p, as<int16_t>(b, 0));
+         }},
+        {"read_qzf_peak_to_back", {2, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_peak_to_back(m, p, as<int16_t>(b, 0), as<float>(b, 1));
+         }},
+        {"read_qzf_match_filename", {96},
+         [](uint32_t m, const char *p, void *const *b) { return read_qzf_match_filename(m, p, b[0]); }},
+        {"read_qzf_match_elements", {48, 48, 96, 2, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_match_elements(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1),
+                                            as<float>(b, 2), as<int16_t>(b, 3), as<float>(b, 4));
+         }},
+        {"read_qzf_coat", {2, 4, 1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_coat(m, p, as<int16_t>(b, 0), as<float>(b, 1), as<uint8_t>(b, 2));
+         }},
+        {"read_qzf_num_o_atoms", {2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_num_o_atoms(m, p, as<int16_t>(b, 0));
+         }},
+        {"read_qzf_light_elem_corr", {4, 4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_light_elem_corr(m, p, as<float>(b, 0), as<float>(b, 1), as<float>(b, 2));
+         }},
+        {"read_qzf_elem_shell_trans", {1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_elem_shell_trans(m, p, as<uint8_t>(b, 0));
+         }},
+        {"read_qzf_methods", {2, 2, 2, 2, 2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_methods(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), as<int16_t>(b, 2),
+                                     as<int16_t>(b, 3), as<int16_t>(b, 4));
+         }},
+        {"read_qzf_norm_percent", {4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_norm_percent(m, p, as<float>(b, 0));
+         }},
+        {"read_qzf_simul", {2, 2, 16, 16, 1200},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_simul(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), b[2], b[3], b[4]);
+         }},
+        {"read_qzf_zaf", {2, 48, 48},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_zaf(m, p, as<int16_t>(b, 0), b[1], b[2]);
+         }},
+        {"read_qzf_pei_table", {2, 192},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_pei_table(m, p, as<int16_t>(b, 0), b[1]);
+         }},
+        {"read_qzf_standards", {2, 48, 48, 96, 96, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_standards(m, p, as<int16_t>(b, 0), b[1], b[2], b[3], b[4],
+                                       as<float>(b, 5));
+         }},
+        {"read_qzf_std_table", {2, 192},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_std_table(m, p, as<int16_t>(b, 0), b[1]);
+         }},
+        {"read_qzf_known_conc", {2, 48, 48, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_known_conc(m, p, as<int16_t>(b, 0), b[1], b[2], b[3]);
+         }},
+        {"read_qzf_int_ratio", {2, 2, 2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_qzf_int_ratio(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), as<int16_t>(b, 2));
+         }},
+        // Standards file.
+        {"read_std_method", {2},
+         [](uint32_t m, const char *p, void *const *b) { return read_std_method(m, p, as<int16_t>(b, 0)); }},
+        {"read_std_table", {4, 4, 4, 4, STD_VALUES_SIZE},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_std_table(m, p, b[0], b[1], b[2], b[3], b[4]);
+         }},
     };
     return readers;
 }

@@ -1,0 +1,36 @@
+// The two quantification creators: the bare header, or the header and
+// every default of the layout.
+#include "qzf/layout.h"
+#include "vorufi/qzf.h"
+
+namespace vorufi::qzf {
+namespace {
+
+static_assert(QZF_DEFAULT_FILE_SIZE == default_file_size);
+
+// Never truncates: an existing file keeps every byte that is not written.
+fi_status create(uint32_t binary_mode, const char *path, uint32_t header_value_in,
+                 bool with_defaults) {
+    return frame::with_file(create_in_place, path, binary_mode, [&](frame::File &file) {
+        frame::Cursor cursor(file);
+        frame::write_header(cursor, QZF_FORMAT_VERSION, header_value_in);
+        if (with_defaults) frame::write_defaults(cursor, defaults);
+        return FI_OK;
+    });
+}
+
+} // namespace
+} // namespace vorufi::qzf
+
+extern "C" {
+
+fi_status VORUFI_CALL create_qzf(uint32_t binary_mode, const char *path, uint32_t header_value) {
+    return vorufi::qzf::create(binary_mode, path, header_value, false);
+}
+
+fi_status VORUFI_CALL create_def_qzf(uint32_t binary_mode, const char *path,
+                                     uint32_t header_value) {
+    return vorufi::qzf::create(binary_mode, path, header_value, true);
+}
+
+} // extern "C"

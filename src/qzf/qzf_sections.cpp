@@ -1,0 +1,387 @@
+// The quantification file's nineteen sections. Each is a row table read
+// and written by the engine; the methods writer, the peak-to-background
+// check and the standards-table defaults are the only code of their own.
+#include "qzf/layout.h"
+#include "vorufi/qzf.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vorufi::qzf {
+namespace {
+
+using frame::Args;
+using frame::ConstArgs;
+using frame::Reader;
+using frame::Row;
+using frame::since;
+using frame::Writer;
+
+constexpr Row omitted_elems_rows[] = {
+    {omitted_count, 3, since(0.16f), frame::i16(0)},
+    {omitted_z, 4, since(0.16f)},
+    {peak_params, 5, since(0.16f)},
+};
+// The same bytes without a gate.
+constexpr Row peak_parm_rows[] = {{omitted_count, 3}, {omitted_z, 4}, {peak_params, 5}};
+
+constexpr Row peak_strips_rows[] = {{peak_strips, 3, since(0.07f), frame::i16(1, 48)}};
+
+constexpr Row peak_to_back_rows[] = {
+    {peak_to_back_mode, 3, since(0.54f), frame::i16(1)},
+    {peak_to_back_value, 4, since(0.54f), frame::f32(0.4f)},
+};
+
+constexpr Row match_filename_rows[] = {{match_filename, 3, since(0.28f), frame::u8(0)}};
+
+constexpr Row match_elements_rows[] = {
+    {match_elements_c, 5, since(0.29f), frame::f32(100.0f, 24)},
+    {match_elements_a, 3, since(0.29f), frame::i16(1, 24)},
+    {match_elements_b, 4, since(0.29f), frame::i16(1, 24)},
+    {match_elements_d, 6, since(0.29f), frame::i16(0)},
+    {match_elements_e, 7, since(0.29f), frame::f32(1.0f)},
+};
+
+constexpr Row coat_rows[] = {
+    {coat_element, 3, since(0.34f), frame::i16(6)},
+    {coat_value, 4, since(0.34f), frame::f32(1.0f)},
+    {coat_flag, 5, since(0.34f), frame::u8(0)},
+};
+
+constexpr Row num_o_atoms_rows[] = {{num_o_atoms, 3, since(0.34f), frame::i16(0)}};
+
+constexpr Row light_elem_corr_rows[] = {
+    {light_elem_corr_a, 3, since(0.35f), frame::f32(110.0f)},
+    {light_elem_corr_b, 4, since(0.35f), frame::f32(130.0f)},
+    {light_elem_corr_c, 5, since(0.35f), frame::f32(8.0f)},
+};
+
+constexpr Row elem_shell_trans_rows[] = {{elem_shell_trans, 3, since(0.35f), frame::u8(0)}};
+
+// method_1 .. method_5 are p3 .. p7; the file holds method_5 second.
+constexpr Row methods_read_rows[] = {
+    {method_1, 3},
+    {method_5, 7, since(0.1f), frame::i16(0)},
+    {method_2, 4},
+    {method_3, 5},
+    {method_4, 6, frame::above(0.03f), frame::i16(1)},
+};
+// The writer judges method_4 alone; method_5 is always written.
+constexpr Row methods_write_rows[] = {
+    {method_1, 3}, {method_5, 7}, {method_2, 4}, {method_3, 5}, {method_4, 6, frame::above(0.03f)},
+};
+
+constexpr Row norm_percent_rows[] = {{norm_percent, 3, since(0.22f), frame::f32(100.0f)}};
+
+constexpr Row simul_rows[] = {
+    {simul_a, 3}, {simul_b, 4}, {simul_c, 5}, {simul_d, 6}, {simul_e, 7},
+};
+
+constexpr Row zaf_rows[] = {{zaf_a, 3}, {zaf_b, 4}, {zaf_c, 5}};
+
+constexpr Row pei_table_rows[] = {{pei_table_num, 3}, {pei_table_names, 4}};
+
+constexpr Row standards_read_rows[] = {
+    {standards_a, 3}, {standards_b, 4}, {standards_c, 5}, {standards_d, 6}, {standards_e, 7},
+    {standards_f, 8, since(0.13f), frame::f32(1.0f)},
+};
+// The writer puts standards_f first, where it precedes standards_a.
+constexpr Row standards_write_rows[] = {
+    {standards_f, 8}, {standards_a, 3}, {standards_b, 4},
+    {standards_c, 5}, {standards_d, 6}, {standards_e, 7},
+};
+
+// The names come before their count. Files before 0.2 get the default
+// paths, which no Fill can express (see read_std_table).
+constexpr Row std_table_rows[] = {
+    {std_table_names, 4, since(0.2f)},
+    {std_table_num, 3, since(0.2f)},
+};
+
+constexpr Row known_conc_rows[] = {
+    {known_conc_count, 3, since(0.31f), frame::i16(0)},
+    {known_conc_a, 4, since(0.31f)},
+    {known_conc_b, 5, since(0.31f)},
+    {known_conc_c, 6, since(0.31f)},
+};
+
+// No minimum-version test: below 0.58, or with no version at all, the
+// reader stores nothing and still succeeds.
+constexpr Row int_ratio_rows[] = {
+    {int_ratio_a, 3, since(0.58f)},
+    {int_ratio_b, 4, since(0.58f)},
+    {int_ratio_c, 5, since(0.58f)},
+};
+constexpr Reader int_ratio_reader{read_only, false, int_ratio_rows};
+
+fi_status read_section(frame::Rows rows, uint32_t binary_mode, const char *path, Args args) {
+    return frame::run(Reader{read_only, true, rows}, binary_mode, path, args);
+}
+
+fi_status write_section(frame::Rows rows, uint32_t binary_mode, const char *path, ConstArgs args,
+                const frame::Opening &opening = write_only) {
+    return frame::run(Writer{opening, rows}, binary_mode, path, args);
+}
+
+// ---- peak to background ----
+
+struct PeakToBack {
+    int16_t mode;
+    float value;
+};
+
+// The one rule for both directions: mode held to 0..4, modes 0..3 fix
+// the value, and the value held to 0..1000 (a NaN becomes 0).
+PeakToBack checked(PeakToBack p) {
+    if (p.mode < 0) {
+        p = {0, 0.0f};
+    } else if (p.mode > 4) {
+        p.mode = 4;
+    } else {
+        constexpr float fixed[] = {0.0f, 0.4f, 0.9f, 1.4f};
+        if (p.mode < 4) p.value = fixed[p.mode];
+    }
+    if (p.value < 0.0f || std::isnan(p.value)) p.value = 0.0f;
+    if (p.value > 1000.0f) p.value = 1000.0f;
+    return p;
+}
+
+} // namespace
+} // namespace vorufi::qzf
+
+using namespace vorufi::qzf;
+using vorufi::frame::Cursor;
+using vorufi::frame::File;
+using vorufi::frame::with_file;
+
+extern "C" {
+
+fi_status VORUFI_CALL read_qzf_omitted_elems(uint32_t m, const char *path, int16_t *omitted_count,
+                                             int16_t *omitted_z, float *peak_params) {
+    return read_section(omitted_elems_rows, m, path, {omitted_count, omitted_z, peak_params});
+}
+fi_status VORUFI_CALL write_qzf_omitted_elems(uint32_t m, const char *path,
+                                              const int16_t *omitted_count,
+                                              const int16_t *omitted_z, const float *peak_params) {
+    return write_section(omitted_elems_rows, m, path, {omitted_count, omitted_z, peak_params});
+}
+
+fi_status VORUFI_CALL read_qzf_peak_parm(uint32_t m, const char *path, int16_t *omitted_count,
+                                         int16_t *omitted_z, float *peak_params) {
+    return read_section(peak_parm_rows, m, path, {omitted_count, omitted_z, peak_params});
+}
+fi_status VORUFI_CALL write_qzf_peak_parm(uint32_t m, const char *path,
+                                          const int16_t *omitted_count, const int16_t *omitted_z,
+                                          const float *peak_params) {
+    return write_section(peak_parm_rows, m, path, {omitted_count, omitted_z, peak_params});
+}
+
+fi_status VORUFI_CALL read_qzf_peak_strips(uint32_t m, const char *path, int16_t *peak_strips) {
+    return read_section(peak_strips_rows, m, path, {peak_strips});
+}
+fi_status VORUFI_CALL write_qzf_peak_strips(uint32_t m, const char *path,
+                                            const int16_t *peak_strips) {
+    return write_section(peak_strips_rows, m, path, {peak_strips});
+}
+
+// The rule judges what the file delivered. Bytes that it did not deliver
+// keep the caller's contents, so a file that ends before the pair leaves
+// both variables exactly as they were.
+fi_status VORUFI_CALL read_qzf_peak_to_back(uint32_t m, const char *path, int16_t *mode,
+                                            float *value) {
+    return with_file(read_only, path, m, [&](File &file) {
+        Cursor cursor(file);
+        float v = cursor.version();
+        if (!vorufi::frame::passes_header_check(v)) return FI_BAD_VERSION;
+        if (!peak_to_back_rows[0].gate.holds(v)) {
+            // The substitutes (1, 0.4) already satisfy the rule.
+            return vorufi::frame::read_rows(cursor, v, peak_to_back_rows, {mode, value});
+        }
+        PeakToBack pair;
+        std::memcpy(&pair.mode, mode, sizeof pair.mode);
+        std::memcpy(&pair.value, value, sizeof pair.value);
+        size_t got = cursor.read(peak_to_back_mode.offset, &pair.mode, peak_to_back_mode.width);
+        got += cursor.read(peak_to_back_value.offset, &pair.value, peak_to_back_value.width);
+        if (got == 0) return FI_OK;
+        pair = checked(pair);
+        std::memcpy(mode, &pair.mode, sizeof pair.mode);
+        std::memcpy(value, &pair.value, sizeof pair.value);
+        return FI_OK;
+    });
+}
+
+// The caller's values are checked in copies. They are taken once the file
+// is open, so that a call that cannot open its file reads no variable.
+fi_status VORUFI_CALL write_qzf_peak_to_back(uint32_t m, const char *path, const int16_t *mode,
+                                             const float *value) {
+    return with_file(write_only, path, m, [&](File &file) {
+        PeakToBack pair;
+        std::memcpy(&pair.mode, mode, sizeof pair.mode);
+        std::memcpy(&pair.value, value, sizeof pair.value);
+        pair = checked(pair);
+        Cursor cursor(file);
+        return vorufi::frame::write_rows(cursor, 0.0f, peak_to_back_rows,
+                                         {&pair.mode, &pair.value}, false);
+    });
+}
+
+fi_status VORUFI_CALL read_qzf_match_filename(uint32_t m, const char *path, void *match_filename) {
+    return read_section(match_filename_rows, m, path, {match_filename});
+}
+fi_status VORUFI_CALL write_qzf_match_filename(uint32_t m, const char *path,
+                                               const void *match_filename) {
+    return write_section(match_filename_rows, m, path, {match_filename});
+}
+
+fi_status VORUFI_CALL read_qzf_match_elements(uint32_t m, const char *path, int16_t *a,
+                                              int16_t *b, float *c, int16_t *d, float *e) {
+    return read_section(match_elements_rows, m, path, {a, b, c, d, e});
+}
+fi_status VORUFI_CALL write_qzf_match_elements(uint32_t m, const char *path, const int16_t *a,
+                                               const int16_t *b, const float *c,
+                                               const int16_t *d, const float *e) {
+    return write_section(match_elements_rows, m, path, {a, b, c, d, e});
+}
+
+fi_status VORUFI_CALL read_qzf_coat(uint32_t m, const char *path, int16_t *coat_element,
+                                    float *coat_value, uint8_t *coat_flag) {
+    return read_section(coat_rows, m, path, {coat_element, coat_value, coat_flag});
+}
+fi_status VORUFI_CALL write_qzf_coat(uint32_t m, const char *path, const int16_t *coat_element,
+                                     const float *coat_value, const uint8_t *coat_flag) {
+    return write_section(coat_rows, m, path, {coat_element, coat_value, coat_flag});
+}
+
+fi_status VORUFI_CALL read_qzf_num_o_atoms(uint32_t m, const char *path, int16_t *num_o_atoms) {
+    return read_section(num_o_atoms_rows, m, path, {num_o_atoms});
+}
+fi_status VORUFI_CALL write_qzf_num_o_atoms(uint32_t m, const char *path,
+                                            const int16_t *num_o_atoms) {
+    return write_section(num_o_atoms_rows, m, path, {num_o_atoms});
+}
+
+fi_status VORUFI_CALL read_qzf_light_elem_corr(uint32_t m, const char *path, float *a, float *b,
+                                               float *c) {
+    return read_section(light_elem_corr_rows, m, path, {a, b, c});
+}
+fi_status VORUFI_CALL write_qzf_light_elem_corr(uint32_t m, const char *path, const float *a,
+                                                const float *b, const float *c) {
+    return write_section(light_elem_corr_rows, m, path, {a, b, c});
+}
+
+fi_status VORUFI_CALL read_qzf_elem_shell_trans(uint32_t m, const char *path,
+                                                uint8_t *elem_shell_trans) {
+    return read_section(elem_shell_trans_rows, m, path, {elem_shell_trans});
+}
+fi_status VORUFI_CALL write_qzf_elem_shell_trans(uint32_t m, const char *path,
+                                                 const uint8_t *elem_shell_trans) {
+    return write_section(elem_shell_trans_rows, m, path, {elem_shell_trans}, read_write);
+}
+
+fi_status VORUFI_CALL read_qzf_methods(uint32_t m, const char *path, int16_t *method_1,
+                                       int16_t *method_2, int16_t *method_3, int16_t *method_4,
+                                       int16_t *method_5) {
+    return read_section(methods_read_rows, m, path, {method_1, method_2, method_3, method_4, method_5});
+}
+// Reads the version (never refusing it) to decide method_4; a file with no
+// version counts as older and keeps its bytes at 2762.
+fi_status VORUFI_CALL write_qzf_methods(uint32_t m, const char *path, const int16_t *method_1,
+                                        const int16_t *method_2, const int16_t *method_3,
+                                        const int16_t *method_4, const int16_t *method_5) {
+    return vorufi::frame::run(Writer{read_write, methods_write_rows, true}, m, path,
+                              {method_1, method_2, method_3, method_4, method_5});
+}
+
+fi_status VORUFI_CALL read_qzf_norm_percent(uint32_t m, const char *path, float *norm_percent) {
+    return read_section(norm_percent_rows, m, path, {norm_percent});
+}
+fi_status VORUFI_CALL write_qzf_norm_percent(uint32_t m, const char *path,
+                                             const float *norm_percent) {
+    return write_section(norm_percent_rows, m, path, {norm_percent}, read_write);
+}
+
+fi_status VORUFI_CALL read_qzf_simul(uint32_t m, const char *path, int16_t *a, int16_t *b, void *c,
+                                     void *d, void *e) {
+    return read_section(simul_rows, m, path, {a, b, c, d, e});
+}
+fi_status VORUFI_CALL write_qzf_simul(uint32_t m, const char *path, const int16_t *a,
+                                      const int16_t *b, const void *c, const void *d,
+                                      const void *e) {
+    return write_section(simul_rows, m, path, {a, b, c, d, e});
+}
+
+fi_status VORUFI_CALL read_qzf_zaf(uint32_t m, const char *path, int16_t *a, void *b, void *c) {
+    return read_section(zaf_rows, m, path, {a, b, c});
+}
+fi_status VORUFI_CALL write_qzf_zaf(uint32_t m, const char *path, const int16_t *a, const void *b,
+                                    const void *c) {
+    return write_section(zaf_rows, m, path, {a, b, c});
+}
+
+fi_status VORUFI_CALL read_qzf_pei_table(uint32_t m, const char *path, int16_t *pei_table_num,
+                                         void *pei_table_names) {
+    return read_section(pei_table_rows, m, path, {pei_table_num, pei_table_names});
+}
+fi_status VORUFI_CALL write_qzf_pei_table(uint32_t m, const char *path,
+                                          const int16_t *pei_table_num,
+                                          const void *pei_table_names) {
+    return write_section(pei_table_rows, m, path, {pei_table_num, pei_table_names});
+}
+
+fi_status VORUFI_CALL read_qzf_standards(uint32_t m, const char *path, int16_t *a, void *b,
+                                         void *c, void *d, void *e, float *f) {
+    return read_section(standards_read_rows, m, path, {a, b, c, d, e, f});
+}
+fi_status VORUFI_CALL write_qzf_standards(uint32_t m, const char *path, const int16_t *a,
+                                          const void *b, const void *c, const void *d,
+                                          const void *e, const float *f) {
+    return write_section(standards_write_rows, m, path, {a, b, c, d, e, f});
+}
+
+// Before 0.2 the file names no standards tables: the default paths go to
+// bytes 0..25 and 96..121 of the buffer, and nothing else of it changes.
+fi_status VORUFI_CALL read_qzf_std_table(uint32_t m, const char *path, int16_t *std_table_num_out,
+                                         void *names) {
+    return with_file(read_only, path, m, [&](File &file) {
+        Cursor cursor(file);
+        float v = cursor.version();
+        if (!vorufi::frame::passes_header_check(v)) return FI_BAD_VERSION;
+        if (std_table_rows[0].gate.holds(v))
+            return vorufi::frame::read_rows(cursor, v, std_table_rows, {std_table_num_out, names});
+        static constexpr char first[] = DEFAULT_STD_PATH_1;
+        static constexpr char second[] = DEFAULT_STD_PATH_2;
+        static_assert(sizeof first == 26 && sizeof second == 26);
+        auto *bytes = static_cast<char *>(names);
+        std::memcpy(bytes, first, sizeof first);
+        std::memcpy(bytes + std_table_names.width / 2, second, sizeof second);
+        const int16_t one = 1;
+        std::memcpy(std_table_num_out, &one, sizeof one);
+        return FI_OK;
+    });
+}
+fi_status VORUFI_CALL write_qzf_std_table(uint32_t m, const char *path,
+                                          const int16_t *std_table_num_in, const void *names) {
+    return write_section(std_table_rows, m, path, {std_table_num_in, names});
+}
+
+fi_status VORUFI_CALL read_qzf_known_conc(uint32_t m, const char *path, int16_t *count, void *a,
+                                          void *b, void *c) {
+    return read_section(known_conc_rows, m, path, {count, a, b, c});
+}
+fi_status VORUFI_CALL write_qzf_known_conc(uint32_t m, const char *path, const int16_t *count,
+                                           const void *a, const void *b, const void *c) {
+    return write_section(known_conc_rows, m, path, {count, a, b, c});
+}
+
+fi_status VORUFI_CALL read_qzf_int_ratio(uint32_t m, const char *path, int16_t *a, int16_t *b,
+                                         int16_t *c) {
+    return vorufi::frame::run(int_ratio_reader, m, path, {a, b, c});
+}
+fi_status VORUFI_CALL write_qzf_int_ratio(uint32_t m, const char *path, int32_t a, int32_t b,
+                                          int32_t c) {
+    const int16_t low[] = {static_cast<int16_t>(a), static_cast<int16_t>(b),
+                           static_cast<int16_t>(c)};
+    return write_section(int_ratio_rows, m, path, {&low[0], &low[1], &low[2]});
+}
+
+} // extern "C"
