@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <filesystem>
+#include <algorithm>
 #include <string>
+#include <thread>
 
 #include "support/test_support.h"
 #include "vorufi/vorufi.h"
@@ -331,6 +333,46 @@ TEST_F(Spectrum, ReadersRejectBadVersionsWithoutTouchingTheCaller) {
                                   static_cast<int16_t *>(c.data()), static_cast<float *>(d.data()),
                                   e.data(), f.data()),
               FI_OPEN_FAILED);
+}
+
+// Calls keep nothing between them and share nothing: threads on files of
+// their own never disturb each other, and threads on one file are kept
+// apart by its exclusive opens (a call either runs whole or fails to open).
+TEST(SpectrumThreads, ConcurrentCallsStayApart) {
+    vt::TempDir dir;
+    std::string shared = dir.path("shared.spc");
+    uint32_t b = 0, c = 0;
+    ASSERT_EQ(create_spc(1, shared.c_str(), 0, &b, &c), FI_OK);
+    constexpr int kThreads = 6, kRounds = 150;
+    std::vector<int> faults(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::string own = dir.path("own" + std::to_string(t) + ".spc");
+            uint32_t hb = 0, hc = 0;
+            if (create_spc(1, own.c_str(), 0, &hb, &hc) != FI_OK) ++faults[t];
+            std::vector<int32_t> values(64), back(64);
+            for (int r = 0; r < kRounds; ++r) {
+                for (int i = 0; i < 64; ++i) values[i] = t * 100000 + r * 100 + i;
+                int16_t count = static_cast<int16_t>(1 + r % 64), read_count = 0;
+                if (write_spc_data(1, own.c_str(), &count, values.data()) != FI_OK) ++faults[t];
+                if (read_spc_data(1, own.c_str(), &read_count, back.data()) != FI_OK) ++faults[t];
+                if (read_count != count || !std::equal(values.begin(), values.begin() + count, back.begin()))
+                    ++faults[t];
+                // On the shared file every value of a complete write is t's.
+                std::vector<int32_t> mine(64, t);
+                int16_t n = 64;
+                fi_status w = write_spc_data(1, shared.c_str(), &n, mine.data());
+                fi_status rd = read_spc_data(1, shared.c_str(), &read_count, back.data());
+                if ((w != FI_OK && w != FI_OPEN_FAILED) || (rd != FI_OK && rd != FI_OPEN_FAILED)) ++faults[t];
+                if (rd == FI_OK && read_count == 64 &&
+                    !std::all_of(back.begin(), back.end(), [&](int32_t v) { return v == back[0]; }))
+                    ++faults[t];
+            }
+        });
+    }
+    for (auto &th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(faults[t], 0) << "thread " << t;
 }
 
 } // namespace
