@@ -112,6 +112,13 @@ TEST_F(SemFile, DefaultRecordOfEachCaseByteForByte) {
     }
 }
 
+// Only a file that opens counts: a directory of that name is no data file.
+TEST_F(SemFile, AnUnopenableDataFileCountsAsAbsent) {
+    std::filesystem::create_directories(drive.path("XL/MC/MD.TXT"));
+    ASSERT_EQ(create_def_sem(1, path.c_str(), 0, 0), FI_OK);
+    EXPECT_EQ(vt::read_file(path), expected_record(kDefaultCases[0].pairs, false, 0, 0));
+}
+
 TEST_F(SemFile, CreatorKeepsWhatLiesPastTheRecord) {
     vt::write_file(path, Bytes(2000, 0xEE));
     ASSERT_EQ(create_def_sem(1, path.c_str(), 1, 2), FI_OK);
@@ -234,6 +241,10 @@ TEST_F(SemFile, WriterCreatesAndStoresTheRecordAsGiven) {
     EXPECT_EQ(Bytes(file.begin(), file.begin() + SEM_RECORD_SIZE), record);
     EXPECT_EQ(write_sem_params(1, dir.path("no/such/dir/sem.prm").c_str(), record.data()),
               FI_OPEN_FAILED);
+#ifndef _WIN32
+    // Unlike the other writers, this one reports a write that fails.
+    EXPECT_EQ(write_sem_params(1, "/dev/full", record.data()), FI_OPEN_FAILED);
+#endif
 }
 
 } // namespace
