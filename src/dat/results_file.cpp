@@ -53,16 +53,14 @@ uint8_t VORUFI_CALL open_dat(uint32_t binary_mode, const char *path, int32_t *de
                              uint32_t open_existing) {
     if (!descriptor) return 0;
     try {
-        using vorufi::frame::open;
-        std::unique_ptr<vorufi::frame::File> file;
-        bool existing = false;
-        if (open_existing & 0xFFu) {
-            file = open(vorufi::frame::descriptor(DescriptorMode::read_write), path, binary_mode);
-            existing = file != nullptr;
-        }
-        if (!file)
-            file = open(vorufi::frame::descriptor(DescriptorMode::create_truncate_read_write), path,
-                        binary_mode);
+        namespace frame = vorufi::frame;
+        std::unique_ptr<frame::File> file;
+        if (open_existing & 0xFFu)
+            file = frame::open(frame::descriptor(DescriptorMode::read_write), path, binary_mode);
+        const bool existing = file != nullptr;
+        if (!existing)
+            file = frame::open(frame::descriptor(DescriptorMode::create_truncate_read_write), path,
+                               binary_mode);
         if (!file) {
             *descriptor = 0;
             return 0;
