@@ -72,8 +72,12 @@ Found read_record(uint32_t binary_mode, const char *path, uint8_t *work) {
     return size && *size < record_size ? Found::short_file : Found::record;
 }
 
-template <class T> void put(uint8_t *work, Place at, T value) { std::memcpy(work + at.offset, &value, sizeof value); }
-void copy(uint8_t *work, Place to, Place from) { std::memcpy(work + to.offset, work + from.offset, to.width); }
+template <class T> void put(uint8_t *work, Place at, T value) {
+    std::memcpy(work + at.offset, &value, sizeof value);
+}
+void copy(uint8_t *work, Place to, Place from) {
+    std::memcpy(work + to.offset, work + from.offset, to.width);
+}
 
 fi_status read_params(uint32_t binary_mode, const char *path, void *out) {
     uint8_t work[record_size];
