@@ -8,5 +8,8 @@
 #include "spc.h"
 #include "qzf.h"
 #include "std.h"
+#include "sem.h"
+#include "dat.h"
+#include "tables.h"
 
 #endif

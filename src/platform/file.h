@@ -39,6 +39,7 @@ enum class DescriptorMode {
     read_write,      // existing file only
     create,          // read-write; created when missing, never truncated
     create_truncate, // write; created, or emptied
+    create_truncate_read_write, // read-write; created, or emptied
 };
 
 // Handle access: the system file API, always binary.

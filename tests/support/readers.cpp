@@ -112,6 +112,33 @@ const std::vector<ReaderCall> &all_readers() {
          [](uint32_t m, const char *p, void *const *b) {
              return read_std_table(m, p, b[0], b[1], b[2], b[3], b[4]);
          }},
+        // SEM parameter file.
+        {"read_sem_params", {SEM_RECORD_SIZE},
+         [](uint32_t m, const char *p, void *const *b) { return read_sem_params(m, p, b[0]); }},
+        // Results file, through a descriptor on the existing file.
+        {"read_dat_zlist", {2, DAT_ZLIST_SHORT_SIZE, DAT_ZLIST_SHORT_SIZE, DAT_ZLIST_LONG_SIZE},
+         [](uint32_t m, const char *p, void *const *b) {
+             int32_t d = 0;
+             open_dat(m, p, &d, 1);
+             fi_status status = read_dat_zlist(d, as<int16_t>(b, 0), b[1], b[2], b[3]);
+             close_dat(d);
+             return status;
+         }},
+        // Element and scan tables.
+        {"read_eng_table",
+         {2, 2 * ENG_MAX_ENTRIES, ENG_MAX_ENTRIES * ENG_RECORD_A_SIZE,
+          ENG_MAX_ENTRIES * ENG_RECORD_B_SIZE},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_eng_table(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), b[2], b[3]);
+         }},
+        {"read_oxide_table", {OXIDE_TABLE_SIZE},
+         [](uint32_t m, const char *p, void *const *b) { return read_oxide_table(m, p, b[0]); }},
+        {"read_pei_table", {4, 4, 4, PEI_BLOCK_SIZE, 4 * PEI_VALUES},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_pei_table(m, p, as<float>(b, 0), b[1], b[2], b[3], as<float>(b, 4));
+         }},
+        {"read_extscan_params", {EXTSCAN_RECORD_SIZE},
+         [](uint32_t m, const char *p, void *const *b) { return read_extscan_params(m, p, b[0]); }},
     };
     return readers;
 }
