@@ -8,6 +8,7 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "#.*" "" line "${line}")
   string(STRIP "${line}" line)
   if(NOT line STREQUAL "")
+    string(REGEX REPLACE "[ \t]*->.*" "" line "${line}") # the result takes no slot
     string(REGEX REPLACE "[ \t]+" ";" words "${line}")
     list(POP_FRONT words name)
     list(LENGTH words nparams)
