@@ -1,7 +1,8 @@
 /* vorufi32: the spectrum file: header, channel data, parameters, labels,
    element lists, analyzer blocks, analysis sections and the upgrade.
-   Every spectrum function opens its file for exclusive use; the leading
-   binary_mode is kept for symmetry with the other families and ignored. */
+   Every spectrum function opens its file for exclusive use, except the
+   item pair; the leading binary_mode is kept for symmetry with the other
+   families and ignored. */
 #ifndef VORUFI_SPC_H
 #define VORUFI_SPC_H
 
