@@ -6,7 +6,9 @@
 
 #include "frame/frame.h"
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace vorufi::frame {
 
@@ -16,7 +18,10 @@ struct Composed {
     fi_status status;
     bool replace;
 };
-using Composition = std::function<Composed(File &image)>;
+// The composition gets the file's bytes; it runs its sections through a
+// platform::MemoryFile over them (or a TextModeFile over one, for text-mode
+// descriptor sections).
+using Composition = std::function<Composed(std::vector<uint8_t> &image)>;
 
 // FI_OPEN_FAILED when the file is missing (nothing is created), is held by
 // another open, cannot be read whole, or when its replacement fails; the

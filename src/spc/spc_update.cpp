@@ -136,7 +136,8 @@ void compose_upgrade(File &image, const char *path, uint32_t header_value) {
 fi_status update(const char *path, uint32_t header_value, platform::ReplaceSeam *seam) {
     return frame::upgrade_in_place(
         path,
-        [&](File &image) -> frame::Composed {
+        [&](std::vector<uint8_t> &bytes) -> frame::Composed {
+            platform::MemoryFile image(bytes);
             float v = frame::Cursor(image).version();
             if (!frame::passes_header_check(v)) return {FI_BAD_VERSION, false};
             if (v >= FORMAT_VERSION) return {FI_OK, false};

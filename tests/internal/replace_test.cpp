@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,33 @@ TEST_F(Replace, PermissionsAreKeptAndLinksFollowed) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 #endif
+
+// The frame of every upgrade: only a composition that asks for it
+// replaces the file, and one that fails part-way changes nothing.
+TEST_F(Replace, UpgradeInPlaceKeepsTheFileUnlessTheCompositionCompletes) {
+    using vorufi::frame::Composed;
+    auto scribble = [](fi_status status, bool replace) {
+        return [=](Bytes &image) {
+            image.assign(100, 0x5C);
+            return Composed{status, replace};
+        };
+    };
+    EXPECT_EQ(vorufi::frame::upgrade_in_place(path.c_str(), scribble(FI_BAD_VERSION, false)),
+              FI_BAD_VERSION);
+    EXPECT_EQ(vt::read_file(path), old_bytes);
+    EXPECT_EQ(vorufi::frame::upgrade_in_place(path.c_str(),
+                                              [](Bytes &image) -> Composed {
+                                                  image.assign(100, 0x5C);
+                                                  throw std::bad_alloc();
+                                              }),
+              FI_OPEN_FAILED);
+    EXPECT_EQ(vt::read_file(path), old_bytes);
+    EXPECT_EQ(vorufi::frame::upgrade_in_place(path.c_str(), scribble(FI_OK, true)), FI_OK);
+    EXPECT_EQ(vt::read_file(path), Bytes(100, 0x5C));
+    EXPECT_EQ(vorufi::frame::upgrade_in_place(dir.path("missing").c_str(), scribble(FI_OK, true)),
+              FI_OPEN_FAILED);
+    EXPECT_FALSE(vt::file_exists(dir.path("missing")));
+}
 
 struct SpectrumUpgrade : ::testing::Test {
     vt::TempDir dir;
