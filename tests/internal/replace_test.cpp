@@ -17,6 +17,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -129,6 +130,42 @@ TEST_F(Replace, AShortWriteLeavesTheOldFileAndNoTrace) {
 }
 
 #ifndef _WIN32
+// Ends the process at one step, as a crash or a kill would.
+class DieAt : public ReplaceSeam {
+public:
+    explicit DieAt(ReplaceStep step) : step_(step) {}
+    bool proceed(ReplaceStep step) override {
+        if (step == step_) ::_exit(0);
+        return true;
+    }
+
+private:
+    ReplaceStep step_;
+};
+
+TEST_F(Replace, AProcessThatDiesPartWayLeavesTheOldFile) {
+    for (ReplaceStep step : kSteps) {
+        SCOPED_TRACE(static_cast<int>(step));
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DieAt seam(step);
+            replace_file(path.c_str(), hold(path), new_bytes, &seam);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(vt::read_file(path), old_bytes);
+        // What may stay behind is a temporary file under its own name.
+        for (const std::string &name : names_in(root)) {
+            if (name != "target.bin") {
+                EXPECT_EQ(name.rfind("target.bin.vorufi-tmp-", 0), 0u) << name;
+            }
+        }
+    }
+}
+
 TEST_F(Replace, PermissionsAreKeptAndLinksFollowed) {
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     std::string link = dir.path("link.bin");
