@@ -123,7 +123,9 @@ bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const 
     if (!path || !held) return false;
     std::string target = resolved(path);
     struct stat old {};
-    if (::stat(target.c_str(), &old) != 0) return false;
+    // Only a regular file is replaced: a rename would put one in the place
+    // of a device or a pipe.
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return false;
 
     if (!steps.proceed(ReplaceStep::create)) return false;
     auto temporary = create_temporary(target);
