@@ -6,6 +6,7 @@
 #include "version.h"
 #include "frame.h"
 #include "spc.h"
+#include "spr.h"
 #include "qzf.h"
 #include "std.h"
 #include "sem.h"
