@@ -1,5 +1,6 @@
 #include "frame/frame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -19,8 +20,14 @@ std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary
     return platform::open_handle(path, how.access, how.share, how.disposition);
 }
 
+// A binary file is sought wherever it does not already stand; a
+// translating one only where a field does not follow the previous one.
 void Cursor::place(uint32_t offset) {
-    if (next_ != offset) file_.seek(offset);
+    owed_ = -1;
+    if (gathers_ ? file_at_ != offset : next_ != offset) {
+        file_.seek(offset);
+        file_at_ = offset;
+    }
     next_ = offset;
 }
 
@@ -34,25 +41,109 @@ float Cursor::version() {
 }
 
 size_t Cursor::read(uint32_t offset, void *into, size_t n) {
+    if (window_) {
+        if (window_->holds(offset, n)) return window_->take(offset, into, n);
+        window_->flush();
+    }
     place(offset);
     size_t got = file_.read(into, n);
     next_ = offset + n;
+    if (file_at_ >= 0) file_at_ += static_cast<int64_t>(got);
     return got;
 }
 
 size_t Cursor::write(uint32_t offset, const void *from, size_t n) {
+    if (window_ && window_->collect(offset, from, n)) return n;
     place(offset);
     size_t put = file_.write(from, n);
     next_ = offset + n;
+    if (file_at_ >= 0) file_at_ += static_cast<int64_t>(put);
     return put;
 }
 
+Window::Window(Cursor &cursor) : cursor_(cursor), outer_(cursor.window_) {
+    if (!cursor.gathers_) return;
+    if (outer_) {
+        // The outer window's stretch may go stale under this one's writes.
+        outer_->flush();
+        outer_->holding_ = Holding::nothing;
+    }
+    cursor.window_ = this;
+}
+
+Window::~Window() {
+    if (!attached()) return;
+    flush();
+    // After reads served from memory the file stands at the end of the
+    // stretch; a field read on its own would have left it behind that field.
+    if (cursor_.owed_ >= 0 && cursor_.owed_ != cursor_.file_at_) {
+        cursor_.file_.seek(cursor_.owed_);
+        cursor_.file_at_ = cursor_.owed_;
+    }
+    cursor_.owed_ = -1;
+    cursor_.window_ = outer_;
+}
+
+void Window::fill(uint32_t start, uint32_t end) {
+    if (!attached() || end <= start || end - start > kSpan) return;
+    flush();
+    cursor_.place(start);
+    got_ = cursor_.file_.read(bytes_, end - start);
+    cursor_.file_at_ = start + static_cast<int64_t>(got_);
+    cursor_.next_ = end;
+    holding_ = Holding::file_bytes;
+    start_ = start;
+    end_ = end;
+}
+
+bool Window::holds(uint32_t offset, size_t n) const {
+    return holding_ == Holding::file_bytes && offset >= start_ && offset + n <= end_;
+}
+
+size_t Window::take(uint32_t offset, void *into, size_t n) {
+    size_t from = offset - start_;
+    size_t got = got_ > from ? std::min(n, got_ - from) : 0;
+    if (got) std::memcpy(into, bytes_ + from, got);
+    cursor_.next_ = offset + n;
+    cursor_.owed_ = offset + static_cast<int64_t>(got);
+    return got;
+}
+
+bool Window::collect(uint32_t offset, const void *from, size_t n) {
+    if (holding_ == Holding::writes && offset == end_ && end_ - start_ + n <= kSpan) {
+        std::memcpy(bytes_ + (end_ - start_), from, n);
+        end_ += static_cast<uint32_t>(n);
+        cursor_.next_ = end_;
+        return true;
+    }
+    flush();
+    holding_ = Holding::nothing; // the file changes under any stretch read before
+    if (n > kSpan) return false;  // a wide field moves from the caller's memory
+    std::memcpy(bytes_, from, n);
+    holding_ = Holding::writes;
+    start_ = offset;
+    end_ = offset + static_cast<uint32_t>(n);
+    cursor_.next_ = end_;
+    return true;
+}
+
+void Window::flush() {
+    if (holding_ != Holding::writes) return;
+    holding_ = Holding::nothing;
+    cursor_.place(start_);
+    size_t put = cursor_.file_.write(bytes_, end_ - start_);
+    cursor_.file_at_ = start_ + static_cast<int64_t>(put);
+    cursor_.next_ = end_;
+}
+
 void write_header(Cursor &cursor, float version, uint32_t header_value) {
+    Window window(cursor);
     cursor.write(0, &version, 4);
     cursor.write(4, &header_value, 4);
 }
 
 void write_defaults(Cursor &cursor, std::span<const Default> defaults) {
+    Window window(cursor);
     uint8_t bytes[kWidestDefault];
     for (const Default &d : defaults) {
         d.value.render(bytes);
@@ -60,21 +151,73 @@ void write_defaults(Cursor &cursor, std::span<const Default> defaults) {
     }
 }
 
-fi_status read_rows(Cursor &cursor, float version, Rows rows, Args args) {
+namespace {
+
+// The rows from `first` on, as far as they fit in one stretch together;
+// rows whose gate fails take no room.
+struct Stretch {
+    uint32_t start, end;
+    size_t rows;
+};
+Stretch stretch_from(Rows rows, size_t first, float version) {
+    uint32_t start = rows[first].place.offset_for(version);
+    uint32_t end = start + rows[first].place.width;
+    size_t count = 1;
+    for (size_t i = first + 1; i < rows.size(); ++i) {
+        const Row &row = rows[i];
+        if (!row.gate.holds(version)) continue;
+        uint32_t at = row.place.offset_for(version);
+        uint32_t s = std::min(start, at), e = std::max(end, at + row.place.width);
+        if (e - s > kSpan) break;
+        start = s, end = e, ++count;
+    }
+    return {start, end, count};
+}
+
+// How far the version at 0 and the leading rows reach together, in the
+// current layout: read before the version is known, so gates count as
+// holding. A row that the version then places or gates otherwise is read
+// on its own.
+uint32_t leading_stretch(Rows rows) {
+    uint32_t end = 4;
     for (const Row &row : rows) {
+        uint32_t e = std::max(end, row.place.offset + row.place.width);
+        if (e > kSpan) break;
+        end = e;
+    }
+    return end;
+}
+
+fi_status read_rows_through(Window &window, Cursor &cursor, float version, Rows rows,
+                            Args args) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row &row = rows[i];
         void *target = args.begin()[row.param - 3];
-        if (row.gate.holds(version)) {
-            cursor.read(row.place.offset_for(version), target, row.place.width);
-        } else {
+        if (!row.gate.holds(version)) {
             row.substitute.render(target);
             cursor.forget_position();
+            continue;
         }
+        uint32_t at = row.place.offset_for(version);
+        if (cursor.gathers() && !window.holds(at, row.place.width)) {
+            Stretch stretch = stretch_from(rows, i, version);
+            if (stretch.rows > 1) window.fill(stretch.start, stretch.end);
+        }
+        cursor.read(at, target, row.place.width);
     }
     return FI_OK;
 }
 
+} // namespace
+
+fi_status read_rows(Cursor &cursor, float version, Rows rows, Args args) {
+    Window window(cursor);
+    return read_rows_through(window, cursor, version, rows, args);
+}
+
 fi_status write_rows(Cursor &cursor, float version, Rows rows, ConstArgs args,
                      bool honours_gates) {
+    Window window(cursor);
     for (const Row &row : rows) {
         if (!honours_gates || row.gate.holds(version))
             cursor.write(row.place.offset, args.begin()[row.param - 3], row.place.width);
@@ -94,10 +237,14 @@ bool consults_version(Rows rows) {
 
 fi_status read_section(File &file, const Reader &reader, Args args) {
     Cursor cursor(file);
+    Window window(cursor);
     float version = std::numeric_limits<float>::quiet_NaN();
-    if (reader.checks_header || consults_version(reader.rows)) version = cursor.version();
+    if (reader.checks_header || consults_version(reader.rows)) {
+        window.fill(0, leading_stretch(reader.rows));
+        version = cursor.version();
+    }
     if (reader.checks_header && !passes_header_check(version)) return FI_BAD_VERSION;
-    return read_rows(cursor, version, reader.rows, args);
+    return read_rows_through(window, cursor, version, reader.rows, args);
 }
 
 fi_status write_section(File &file, const Writer &writer, ConstArgs args) {
