@@ -61,6 +61,12 @@ size_t Cursor::write(uint32_t offset, const void *from, size_t n) {
     return put;
 }
 
+// The cursor keeps a pointer to the window only while the window lives:
+// the destructor gives the cursor back its outer window.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 Window::Window(Cursor &cursor) : cursor_(cursor), outer_(cursor.window_) {
     if (!cursor.gathers_) return;
     if (outer_) {
@@ -70,6 +76,9 @@ Window::Window(Cursor &cursor) : cursor_(cursor), outer_(cursor.window_) {
     }
     cursor.window_ = this;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 Window::~Window() {
     if (!attached()) return;
