@@ -20,15 +20,29 @@ std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary
     return platform::open_handle(path, how.access, how.share, how.disposition);
 }
 
-// A binary file is sought wherever it does not already stand; a
-// translating one only where a field does not follow the previous one.
-void Cursor::place(uint32_t offset) {
-    owed_ = -1;
-    if (gathers_ ? file_at_ != offset : next_ != offset) {
-        file_.seek(offset);
-        file_at_ = offset;
-    }
+// A field that does not follow the previous one is sought; one that does
+// continues where the file stands. On a binary file nothing else is sought,
+// so a window's transfers leave every field's bytes, and the position the
+// file is left at, as moving each field on its own would.
+int64_t Cursor::place(uint32_t offset) {
+    bool follows = next_ == offset;
     next_ = offset;
+    if (!gathers_) {
+        if (!follows) file_.seek(offset);
+        return offset;
+    }
+    int64_t from = follows && logical_ >= 0 ? logical_ : offset;
+    if (at_ != from) {
+        file_.seek(from);
+        at_ = from;
+    }
+    logical_ = from;
+    return from;
+}
+
+void Cursor::moved(size_t n) {
+    if (at_ >= 0) at_ += static_cast<int64_t>(n);
+    logical_ = at_;
 }
 
 float Cursor::version() {
@@ -42,13 +56,19 @@ float Cursor::version() {
 
 size_t Cursor::read(uint32_t offset, void *into, size_t n) {
     if (window_) {
-        if (window_->holds(offset, n)) return window_->take(offset, into, n);
+        int64_t from = next_ == offset && logical_ >= 0 ? logical_ : offset;
+        if (window_->holds(from, n)) {
+            size_t got = window_->copy(from, into, n);
+            next_ = offset + n;
+            logical_ = from + static_cast<int64_t>(got);
+            return got;
+        }
         window_->flush();
     }
     place(offset);
     size_t got = file_.read(into, n);
     next_ = offset + n;
-    if (file_at_ >= 0) file_at_ += static_cast<int64_t>(got);
+    moved(got);
     return got;
 }
 
@@ -57,7 +77,7 @@ size_t Cursor::write(uint32_t offset, const void *from, size_t n) {
     place(offset);
     size_t put = file_.write(from, n);
     next_ = offset + n;
-    if (file_at_ >= 0) file_at_ += static_cast<int64_t>(put);
+    moved(put);
     return put;
 }
 
@@ -85,36 +105,34 @@ Window::~Window() {
     flush();
     // After reads served from memory the file stands at the end of the
     // stretch; a field read on its own would have left it behind that field.
-    if (cursor_.owed_ >= 0 && cursor_.owed_ != cursor_.file_at_) {
-        cursor_.file_.seek(cursor_.owed_);
-        cursor_.file_at_ = cursor_.owed_;
+    if (cursor_.logical_ >= 0 && cursor_.logical_ != cursor_.at_) {
+        cursor_.file_.seek(cursor_.logical_);
+        cursor_.at_ = cursor_.logical_;
     }
-    cursor_.owed_ = -1;
     cursor_.window_ = outer_;
 }
 
 void Window::fill(uint32_t start, uint32_t end) {
     if (!attached() || end <= start || end - start > kSpan) return;
     flush();
-    cursor_.place(start);
+    // Not a field: the cursor's account of the fields stays as it was.
+    if (cursor_.at_ != start) cursor_.file_.seek(start);
     got_ = cursor_.file_.read(bytes_, end - start);
-    cursor_.file_at_ = start + static_cast<int64_t>(got_);
-    cursor_.next_ = end;
+    cursor_.at_ = start + static_cast<int64_t>(got_);
     holding_ = Holding::file_bytes;
     start_ = start;
     end_ = end;
 }
 
-bool Window::holds(uint32_t offset, size_t n) const {
-    return holding_ == Holding::file_bytes && offset >= start_ && offset + n <= end_;
+bool Window::holds(int64_t offset, size_t n) const {
+    return holding_ == Holding::file_bytes && offset >= start_ &&
+           offset + static_cast<int64_t>(n) <= end_;
 }
 
-size_t Window::take(uint32_t offset, void *into, size_t n) {
-    size_t from = offset - start_;
-    size_t got = got_ > from ? std::min(n, got_ - from) : 0;
-    if (got) std::memcpy(into, bytes_ + from, got);
-    cursor_.next_ = offset + n;
-    cursor_.owed_ = offset + static_cast<int64_t>(got);
+size_t Window::copy(int64_t at, void *into, size_t n) const {
+    auto in_stretch = static_cast<size_t>(at - start_);
+    size_t got = got_ > in_stretch ? std::min(n, got_ - in_stretch) : 0;
+    if (got) std::memcpy(into, bytes_ + in_stretch, got);
     return got;
 }
 
@@ -141,7 +159,7 @@ void Window::flush() {
     holding_ = Holding::nothing;
     cursor_.place(start_);
     size_t put = cursor_.file_.write(bytes_, end_ - start_);
-    cursor_.file_at_ = start_ + static_cast<int64_t>(put);
+    cursor_.moved(put);
     cursor_.next_ = end_;
 }
 

@@ -160,11 +160,15 @@ public:
 
 private:
     friend class Window;
-    void place(uint32_t offset);
+    int64_t place(uint32_t offset);
+    void moved(size_t n);
     File &file_;
-    int64_t next_ = -1;    // where the previous field ended
-    int64_t file_at_ = -1; // where the file stands (binary files), -1 unknown
-    int64_t owed_ = -1;    // where reads served from memory would have left it
+    // Binary files: where the file stands, and where it would stand had
+    // every field moved on its own (they differ after a window's
+    // transfer); -1 while unknown.
+    int64_t at_ = -1;
+    int64_t logical_ = -1;
+    int64_t next_ = -1; // where the previous field ended, as the layout counts
     bool gathers_;
     Window *window_ = nullptr;
 };
@@ -189,12 +193,12 @@ public:
     Window &operator=(const Window &) = delete;
     void fill(uint32_t start, uint32_t end);
     // True when a read of [offset, offset + n) would be served from memory.
-    bool holds(uint32_t offset, size_t n) const;
+    bool holds(int64_t offset, size_t n) const;
 
 private:
     friend class Cursor;
     bool attached() const { return cursor_.window_ == this; }
-    size_t take(uint32_t offset, void *into, size_t n);
+    size_t copy(int64_t at, void *into, size_t n) const;
     bool collect(uint32_t offset, const void *from, size_t n);
     void flush();
     Cursor &cursor_;
