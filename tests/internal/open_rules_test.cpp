@@ -143,13 +143,13 @@ TEST(OpenRules, ReadsAroundTheFirstPage) {
             vt::Bytes got(r.n + 8, 0xEE);
             ASSERT_TRUE(file->seek(r.at));
             size_t n = file->read(got.data(), r.n);
-            size_t expected = r.at < static_cast<int64_t>(size) ? std::min(r.n, size - r.at) : 0;
+            size_t expected = r.at < static_cast<int64_t>(size) ? std::min(r.n, size - static_cast<size_t>(r.at)) : 0;
             ASSERT_EQ(n, expected);
-            for (size_t i = 0; i < n; ++i) ASSERT_EQ(got[i], image[r.at + i]) << i;
+            for (size_t i = 0; i < n; ++i) ASSERT_EQ(got[i], image[static_cast<size_t>(r.at) + i]) << i;
             ASSERT_EQ(got[n], 0xEE);
             // The position follows what was read.
             uint8_t next = 0;
-            if (file->read(&next, 1) == 1) { ASSERT_EQ(next, image[r.at + n]); }
+            if (file->read(&next, 1) == 1) { ASSERT_EQ(next, image[static_cast<size_t>(r.at) + n]); }
         }
     }
 }
