@@ -30,13 +30,16 @@ namespace {
 class PosixFile final : public File {
 public:
     explicit PosixFile(int fd) : fd_(fd) {}
-    ~PosixFile() override { ::close(fd_); }
+    ~PosixFile() override {
+        ::close(fd_);
+        if (page_ && !spare_page()) spare_page() = std::move(page_);
+    }
     PosixFile(const PosixFile &) = delete;
     PosixFile &operator=(const PosixFile &) = delete;
 
     // False when the open names a directory.
     bool load_first_page() {
-        page_ = std::make_unique_for_overwrite<char[]>(kPage);
+        page_ = spare_page() ? std::move(spare_page()) : std::make_unique_for_overwrite<char[]>(kPage);
         size_t got = 0;
         while (got < kPage) {
             ssize_t r = ::pread(fd_, page_.get() + got, kPage - got, static_cast<off_t>(got));
@@ -98,6 +101,12 @@ public:
 
 private:
     static constexpr size_t kPage = 4096;
+    // One page kept per thread for the next read-only open: most calls
+    // open one file at a time.
+    static std::unique_ptr<char[]> &spare_page() {
+        thread_local std::unique_ptr<char[]> page;
+        return page;
+    }
     int fd_;
     int64_t pos_ = 0;
     std::unique_ptr<char[]> page_;
