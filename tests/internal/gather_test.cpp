@@ -218,14 +218,7 @@ TEST(Gathering, ReadsDeliverWhatOneFieldAtATimeDelivers) {
         ASSERT_EQ(shared.first_breached(), -1);
         for (size_t i = 0; i < t.widths.size(); ++i)
             ASSERT_EQ(0, std::memcmp(a[i], b[i], t.widths[i])) << "param " << i + 3;
-        ASSERT_EQ(gathering.position, reference.position) << "where the file is left" << [&] {
-            std::string d = "length " + std::to_string(length) + " v " + std::to_string(vt::get<float>(image, 0));
-            for (const Row &r : t.rows)
-                d += " [" + std::to_string(r.place.offset) + "+" + std::to_string(r.place.width) + " old " +
-                     std::to_string(r.place.old_offset) + " gate " + std::to_string(int(r.gate.kind)) + " " +
-                     std::to_string(r.gate.threshold) + "]";
-            return d;
-        }();
+        ASSERT_EQ(gathering.position, reference.position) << "where the file is left";
     }
 }
 
