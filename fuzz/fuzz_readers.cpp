@@ -2,6 +2,7 @@
 // with guarded caller buffers. Input: a flags byte (bit 0: binary mode), a
 // version byte (0 keeps the file's own; otherwise picks a gate-edge
 // version to stamp at offset 0), then the file's bytes.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +53,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (status != FI_OK && !buffers.all_untouched()) fault = "failed but wrote to the caller";
         if (fault) {
             std::fprintf(stderr, "%s %s (status %d)\n", reader.name, fault, status);
+            std::abort();
+        }
+    }
+    // Without a byte that text mode translates, binary mode (neighbouring
+    // fields share a transfer) delivers what text mode (each field on its
+    // own) delivers.
+    bool translatable = std::any_of(image.begin(), image.end(),
+                                    [](uint8_t b) { return b == 0x0A || b == 0x0D || b == 0x1A; });
+    for (const vt::ReaderCall &reader : vt::all_readers()) {
+        if (translatable) break;
+        vt::GuardedBuffers binary(reader.widths), text(reader.widths);
+        fi_status b = reader.call(1, path.c_str(), binary.pointers());
+        fi_status t = reader.call(0, path.c_str(), text.pointers());
+        bool same = b == t;
+        for (size_t i = 0; same && i < reader.widths.size(); ++i)
+            same = std::memcmp(binary.pointers()[i], text.pointers()[i], reader.widths[i]) == 0;
+        if (!same) {
+            std::fprintf(stderr, "%s delivers otherwise in binary and text mode\n", reader.name);
             std::abort();
         }
     }

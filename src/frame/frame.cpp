@@ -1,5 +1,6 @@
 #include "frame/frame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -19,9 +20,29 @@ std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary
     return platform::open_handle(path, how.access, how.share, how.disposition);
 }
 
-void Cursor::place(uint32_t offset) {
-    if (next_ != offset) file_.seek(offset);
+// A field that does not follow the previous one is sought; one that does
+// continues where the file stands. On a binary file nothing else is sought,
+// so a window's transfers leave every field's bytes, and the position the
+// file is left at, as moving each field on its own would.
+int64_t Cursor::place(uint32_t offset) {
+    bool follows = next_ == offset;
     next_ = offset;
+    if (!gathers_) {
+        if (!follows) file_.seek(offset);
+        return offset;
+    }
+    int64_t from = follows && logical_ >= 0 ? logical_ : offset;
+    if (at_ != from) {
+        file_.seek(from);
+        at_ = from;
+    }
+    logical_ = from;
+    return from;
+}
+
+void Cursor::moved(size_t n) {
+    if (at_ >= 0) at_ += static_cast<int64_t>(n);
+    logical_ = at_;
 }
 
 float Cursor::version() {
@@ -34,25 +55,122 @@ float Cursor::version() {
 }
 
 size_t Cursor::read(uint32_t offset, void *into, size_t n) {
+    if (window_) {
+        int64_t from = next_ == offset && logical_ >= 0 ? logical_ : offset;
+        if (window_->holds(from, n)) {
+            size_t got = window_->copy(from, into, n);
+            next_ = offset + n;
+            logical_ = from + static_cast<int64_t>(got);
+            return got;
+        }
+        window_->flush();
+    }
     place(offset);
     size_t got = file_.read(into, n);
     next_ = offset + n;
+    moved(got);
     return got;
 }
 
 size_t Cursor::write(uint32_t offset, const void *from, size_t n) {
+    if (window_ && window_->collect(offset, from, n)) return n;
     place(offset);
     size_t put = file_.write(from, n);
     next_ = offset + n;
+    moved(put);
     return put;
 }
 
+// The cursor keeps a pointer to the window only while the window lives:
+// the destructor gives the cursor back its outer window.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+Window::Window(Cursor &cursor) : cursor_(cursor), outer_(cursor.window_) {
+    if (!cursor.gathers_) return;
+    if (outer_) {
+        // The outer window's stretch may go stale under this one's writes.
+        outer_->flush();
+        outer_->holding_ = Holding::nothing;
+    }
+    cursor.window_ = this;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+Window::~Window() {
+    if (!attached()) return;
+    flush();
+    // After reads served from memory the file stands at the end of the
+    // stretch; a field read on its own would have left it behind that field.
+    if (cursor_.logical_ >= 0 && cursor_.logical_ != cursor_.at_) {
+        cursor_.file_.seek(cursor_.logical_);
+        cursor_.at_ = cursor_.logical_;
+    }
+    cursor_.window_ = outer_;
+}
+
+void Window::fill(uint32_t start, uint32_t end) {
+    if (!attached() || end <= start || end - start > kSpan) return;
+    flush();
+    // Not a field: the cursor's account of the fields stays as it was.
+    if (cursor_.at_ != start) cursor_.file_.seek(start);
+    got_ = cursor_.file_.read(bytes_, end - start);
+    cursor_.at_ = start + static_cast<int64_t>(got_);
+    holding_ = Holding::file_bytes;
+    start_ = start;
+    end_ = end;
+}
+
+bool Window::holds(int64_t offset, size_t n) const {
+    return holding_ == Holding::file_bytes && offset >= start_ &&
+           offset + static_cast<int64_t>(n) <= end_;
+}
+
+size_t Window::copy(int64_t at, void *into, size_t n) const {
+    auto in_stretch = static_cast<size_t>(at - start_);
+    size_t got = got_ > in_stretch ? std::min(n, got_ - in_stretch) : 0;
+    if (got) std::memcpy(into, bytes_ + in_stretch, got);
+    return got;
+}
+
+bool Window::collect(uint32_t offset, const void *from, size_t n) {
+    if (holding_ == Holding::writes && offset == end_ && end_ - start_ + n <= kSpan) {
+        std::memcpy(bytes_ + (end_ - start_), from, n);
+        end_ += static_cast<uint32_t>(n);
+        cursor_.next_ = end_;
+        return true;
+    }
+    flush();
+    holding_ = Holding::nothing; // the file changes under any stretch read before
+    if (n > kSpan) return false;  // a wide field moves from the caller's memory
+    std::memcpy(bytes_, from, n);
+    holding_ = Holding::writes;
+    start_ = offset;
+    end_ = offset + static_cast<uint32_t>(n);
+    cursor_.next_ = end_;
+    return true;
+}
+
+void Window::flush() {
+    if (holding_ != Holding::writes) return;
+    holding_ = Holding::nothing;
+    cursor_.place(start_);
+    size_t put = cursor_.file_.write(bytes_, end_ - start_);
+    cursor_.moved(put);
+    cursor_.next_ = end_;
+}
+
 void write_header(Cursor &cursor, float version, uint32_t header_value) {
+    Window window(cursor);
     cursor.write(0, &version, 4);
     cursor.write(4, &header_value, 4);
 }
 
 void write_defaults(Cursor &cursor, std::span<const Default> defaults) {
+    Window window(cursor);
     uint8_t bytes[kWidestDefault];
     for (const Default &d : defaults) {
         d.value.render(bytes);
@@ -60,21 +178,73 @@ void write_defaults(Cursor &cursor, std::span<const Default> defaults) {
     }
 }
 
-fi_status read_rows(Cursor &cursor, float version, Rows rows, Args args) {
+namespace {
+
+// The rows from `first` on, as far as they fit in one stretch together;
+// rows whose gate fails take no room.
+struct Stretch {
+    uint32_t start, end;
+    size_t rows;
+};
+Stretch stretch_from(Rows rows, size_t first, float version) {
+    uint32_t start = rows[first].place.offset_for(version);
+    uint32_t end = start + rows[first].place.width;
+    size_t count = 1;
+    for (size_t i = first + 1; i < rows.size(); ++i) {
+        const Row &row = rows[i];
+        if (!row.gate.holds(version)) continue;
+        uint32_t at = row.place.offset_for(version);
+        uint32_t s = std::min(start, at), e = std::max(end, at + row.place.width);
+        if (e - s > kSpan) break;
+        start = s, end = e, ++count;
+    }
+    return {start, end, count};
+}
+
+// How far the version at 0 and the leading rows reach together, in the
+// current layout: read before the version is known, so gates count as
+// holding. A row that the version then places or gates otherwise is read
+// on its own.
+uint32_t leading_stretch(Rows rows) {
+    uint32_t end = 4;
     for (const Row &row : rows) {
+        uint32_t e = std::max(end, row.place.offset + row.place.width);
+        if (e > kSpan) break;
+        end = e;
+    }
+    return end;
+}
+
+fi_status read_rows_through(Window &window, Cursor &cursor, float version, Rows rows,
+                            Args args) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row &row = rows[i];
         void *target = args.begin()[row.param - 3];
-        if (row.gate.holds(version)) {
-            cursor.read(row.place.offset_for(version), target, row.place.width);
-        } else {
+        if (!row.gate.holds(version)) {
             row.substitute.render(target);
             cursor.forget_position();
+            continue;
         }
+        uint32_t at = row.place.offset_for(version);
+        if (cursor.gathers() && !window.holds(at, row.place.width)) {
+            Stretch stretch = stretch_from(rows, i, version);
+            if (stretch.rows > 1) window.fill(stretch.start, stretch.end);
+        }
+        cursor.read(at, target, row.place.width);
     }
     return FI_OK;
 }
 
+} // namespace
+
+fi_status read_rows(Cursor &cursor, float version, Rows rows, Args args) {
+    Window window(cursor);
+    return read_rows_through(window, cursor, version, rows, args);
+}
+
 fi_status write_rows(Cursor &cursor, float version, Rows rows, ConstArgs args,
                      bool honours_gates) {
+    Window window(cursor);
     for (const Row &row : rows) {
         if (!honours_gates || row.gate.holds(version))
             cursor.write(row.place.offset, args.begin()[row.param - 3], row.place.width);
@@ -94,10 +264,14 @@ bool consults_version(Rows rows) {
 
 fi_status read_section(File &file, const Reader &reader, Args args) {
     Cursor cursor(file);
+    Window window(cursor);
     float version = std::numeric_limits<float>::quiet_NaN();
-    if (reader.checks_header || consults_version(reader.rows)) version = cursor.version();
+    if (reader.checks_header || consults_version(reader.rows)) {
+        window.fill(0, leading_stretch(reader.rows));
+        version = cursor.version();
+    }
     if (reader.checks_header && !passes_header_check(version)) return FI_BAD_VERSION;
-    return read_rows(cursor, version, reader.rows, args);
+    return read_rows_through(window, cursor, version, reader.rows, args);
 }
 
 fi_status write_section(File &file, const Writer &writer, ConstArgs args) {

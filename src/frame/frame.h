@@ -135,21 +135,79 @@ std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary
 
 // ---- transfers ----
 
-// Moves fields through a file, seeking only where a field does not follow
-// the previous one: in text mode that decides where the bytes land.
+// Neighbouring fields within this many bytes of each other share one
+// transfer: a system call costs about as much as copying a page or two.
+inline constexpr uint32_t kSpan = 4096;
+
+class Window;
+
+// Moves fields through a file. On a file that translates bytes (text mode)
+// each field moves on its own, with a seek only where a field does not
+// follow the previous one: there the translation decides where bytes land.
+// On any other file a Window lets neighbouring fields share a transfer.
 class Cursor {
 public:
-    explicit Cursor(File &file) : file_(file) {}
+    explicit Cursor(File &file) : file_(file), gathers_(!file.translates()) {}
+    Cursor(const Cursor &) = delete;
+    Cursor &operator=(const Cursor &) = delete;
     // The f32 at offset 0; NaN when the file holds fewer than 4 bytes.
     float version();
     size_t read(uint32_t offset, void *into, size_t n);
     size_t write(uint32_t offset, const void *from, size_t n);
     void forget_position() { next_ = -1; }
+    // False on a translating file: then every field moves on its own.
+    bool gathers() const { return gathers_; }
 
 private:
-    void place(uint32_t offset);
+    friend class Window;
+    int64_t place(uint32_t offset);
+    void moved(size_t n);
     File &file_;
-    int64_t next_ = -1;
+    // Binary files: where the file stands, and where it would stand had
+    // every field moved on its own (they differ after a window's
+    // transfer); -1 while unknown.
+    int64_t at_ = -1;
+    int64_t logical_ = -1;
+    int64_t next_ = -1; // where the previous field ended, as the layout counts
+    bool gathers_;
+    Window *window_ = nullptr;
+};
+
+// A stretch of at most kSpan bytes that fields share while the window is
+// attached to its cursor (from construction to destruction; a window does
+// nothing on a translating file).
+// - Reading: fill(start, end) reads the stretch in one transfer; the
+//   cursor's reads that lie within it are then served from memory, and each
+//   gets exactly the bytes that a read of its own would have had. A
+//   transfer that comes back short has met the end of the file.
+// - Writing: the cursor collects writes that follow each other and moves
+//   them in one transfer at the first write that does not follow, at a
+//   read, or when the window goes.
+// When the window goes, the file stands where moving each field on its own
+// would have left it.
+class Window {
+public:
+    explicit Window(Cursor &cursor);
+    ~Window();
+    Window(const Window &) = delete;
+    Window &operator=(const Window &) = delete;
+    void fill(uint32_t start, uint32_t end);
+    // True when a read of [offset, offset + n) would be served from memory.
+    bool holds(int64_t offset, size_t n) const;
+
+private:
+    friend class Cursor;
+    bool attached() const { return cursor_.window_ == this; }
+    size_t copy(int64_t at, void *into, size_t n) const;
+    bool collect(uint32_t offset, const void *from, size_t n);
+    void flush();
+    Cursor &cursor_;
+    Window *outer_;
+    enum class Holding : uint8_t { nothing, file_bytes, writes } holding_ = Holding::nothing;
+    uint32_t start_ = 0;
+    uint32_t end_ = 0;       // file_bytes: the stretch asked for; writes: collected so far
+    size_t got_ = 0;         // file_bytes: what the read delivered
+    uint8_t bytes_[kSpan];
 };
 
 inline bool passes_header_check(float version) { return version >= MIN_FORMAT_VERSION; }

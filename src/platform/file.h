@@ -30,6 +30,9 @@ public:
     // Writing past the end extends the file; the gap reads back as zeros.
     virtual size_t write(const void *buf, size_t n) = 0;
     virtual std::optional<int64_t> size() = 0;
+    // True when bytes change as they move (text mode): where a field lands
+    // then depends on the fields before it, so fields move one at a time.
+    virtual bool translates() const { return false; }
 };
 
 // Descriptor access: the runtime's descriptor calls. Opens of this style
@@ -133,6 +136,7 @@ public:
     size_t read(void *buf, size_t n) override;
     size_t write(const void *buf, size_t n) override;
     std::optional<int64_t> size() override { return raw_->size(); }
+    bool translates() const override { return true; }
 
 private:
     std::unique_ptr<File> raw_;

@@ -191,6 +191,8 @@ fi_status VORUFI_CALL read_qzf_peak_to_back(uint32_t m, const char *path, int16_
                                             float *value) {
     return with_file(read_only, path, m, [&](File &file) {
         Cursor cursor(file);
+        vorufi::frame::Window window(cursor);
+        window.fill(0, peak_to_back_value.offset + peak_to_back_value.width);
         float v = cursor.version();
         if (!vorufi::frame::passes_header_check(v)) return FI_BAD_VERSION;
         if (!peak_to_back_rows[0].gate.holds(v)) {

@@ -46,6 +46,7 @@ void default_block_float(uint8_t *block, size_t got, uint32_t at, float fallback
 fi_status stamp_header(File &file, const char *path, uint32_t header_value,
                        const void *header_value_b, const void *header_value_c) {
     Cursor cursor(file);
+    frame::Window window(cursor);
     write_value(cursor, version, FORMAT_VERSION);
     write_value(cursor, Place{4, 4}, header_value);
     cursor.write(8, header_value_b, 4);
@@ -63,6 +64,8 @@ fi_status stamp_header(File &file, const char *path, uint32_t header_value,
 
 fi_status read_channels(File &file, int16_t *channel_count_out, int32_t *values) {
     Cursor cursor(file);
+    frame::Window window(cursor);
+    window.fill(version.offset, channel_count.offset + channel_count.width);
     if (!frame::passes_header_check(cursor.version())) return FI_BAD_VERSION;
     int32_t offset;
     int16_t count;
@@ -82,6 +85,7 @@ fi_status read_channels(File &file, int16_t *channel_count_out, int32_t *values)
 
 fi_status write_channels(File &file, const int16_t *channel_count_in, const int32_t *values) {
     Cursor cursor(file);
+    frame::Window window(cursor);
     int16_t count = clamp_channel_count(*channel_count_in);
     write_value(cursor, data_end, int32_t{CHANNEL_DATA_OFFSET + 4 * count});
     write_value(cursor, data_offset, int32_t{CHANNEL_DATA_OFFSET});
@@ -94,6 +98,9 @@ template <class A>
 fi_status read_parameters(File &file, void *block, A *a, float *b, int16_t *c, float *d, void *e,
                           void *f) {
     Cursor cursor(file);
+    frame::Window window(cursor);
+    // The version and everything up to the end of the block in one read.
+    window.fill(version.offset, parameters_block.offset + parameters_block.width);
     float v = cursor.version();
     if (!frame::passes_header_check(v)) return FI_BAD_VERSION;
     if constexpr (std::is_same_v<A, int32_t>) {
@@ -128,6 +135,7 @@ template <class A>
 fi_status write_parameters(File &file, const void *block, const A *a, const float *b,
                            const int16_t *c, const float *d, const void *e, const void *f) {
     Cursor cursor(file);
+    frame::Window window(cursor);
     float v = cursor.version(); // chooses encodings only; never refused
     if constexpr (std::is_same_v<A, int32_t>) {
         write_value(cursor, parameters_a_float, static_cast<float>(*a));

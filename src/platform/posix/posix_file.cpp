@@ -5,7 +5,10 @@
 #endif
 #include "platform/file.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -18,12 +21,36 @@ namespace {
 
 // A descriptor with a position of its own: transfers use pread/pwrite, so
 // a seek costs no system call.
+//
+// A read-only open reads its first page at once: nearly every call starts
+// with the version at 0 and its fields near it, and that same read tells a
+// directory (which POSIX opens for reading) from a file. Nothing writes
+// through a read-only open, so the page holds what the file held when it
+// was opened, as a read made then would have.
 class PosixFile final : public File {
 public:
     explicit PosixFile(int fd) : fd_(fd) {}
-    ~PosixFile() override { ::close(fd_); }
+    ~PosixFile() override {
+        ::close(fd_);
+        if (page_ && !spare_page()) spare_page() = std::move(page_);
+    }
     PosixFile(const PosixFile &) = delete;
     PosixFile &operator=(const PosixFile &) = delete;
+
+    // False when the open names a directory.
+    bool load_first_page() {
+        page_ = spare_page() ? std::move(spare_page()) : std::make_unique_for_overwrite<char[]>(kPage);
+        size_t got = 0;
+        while (got < kPage) {
+            ssize_t r = ::pread(fd_, page_.get() + got, kPage - got, static_cast<off_t>(got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0 && errno == EISDIR) return false;
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        page_got_ = got;
+        return true;
+    }
 
     bool seek(int64_t offset) override {
         if (offset < 0) return false;
@@ -37,9 +64,17 @@ public:
         return pos_;
     }
     size_t read(void *buf, size_t n) override {
+        auto *out = static_cast<char *>(buf);
         size_t done = 0;
+        if (page_ && pos_ < static_cast<int64_t>(kPage)) {
+            auto at = static_cast<size_t>(pos_);
+            done = at < page_got_ ? std::min(n, page_got_ - at) : 0;
+            if (done) std::memcpy(out, page_.get() + at, done);
+            pos_ += static_cast<int64_t>(done);
+            if (done == n || page_got_ < kPage) return done; // the file ended in the page
+        }
         while (done < n) {
-            ssize_t got = ::pread(fd_, static_cast<char *>(buf) + done, n - done, pos_);
+            ssize_t got = ::pread(fd_, out + done, n - done, pos_);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;
             done += static_cast<size_t>(got);
@@ -65,104 +100,180 @@ public:
     }
 
 private:
+    static constexpr size_t kPage = 4096;
+    // One page kept per thread for the next read-only open: most calls
+    // open one file at a time.
+    static std::unique_ptr<char[]> &spare_page() {
+        thread_local std::unique_ptr<char[]> page;
+        return page;
+    }
     int fd_;
     int64_t pos_ = 0;
+    std::unique_ptr<char[]> page_;
+    size_t page_got_ = 0;
 };
 
 // Share modes. Every open of the library takes locks on bytes far past any
 // data; the locks belong to the open file description, so they separate
 // threads and processes alike and vanish with the descriptor, even when a
-// process dies.
+// process dies. An open may go ahead when its locks are granted and its
+// tests find nothing.
 //
-// Four classes of lock bytes: "has read access", "has write access",
-// "denies read", "denies write". Each class is a run of kSlots bytes. An
-// open holds one byte of each class that describes it, and fails when
-// another open holds a byte of a class that it conflicts with:
-//   has access r   conflicts with   denies r.
-// Holding before testing makes two racing opens that conflict see each
-// other (at worst both fail); compatible opens never touch each other's
-// classes.
+// A read lock needs a readable descriptor and a write lock a writable one.
+// Two opens conflict when one has an access that the other denies, so the
+// lock bytes form four regions, each kSlots bytes long:
 //
-// A read lock needs a readable descriptor and a write lock a writable one,
-// so readable opens share slot 0 under read locks, and write-only opens
-// each take a free slot of their own under a write lock.
+//   A      readers: a read lock over all of A marks "has read access";
+//          a write lock there denies reading to every reader.
+//   S_w    one-byte write locks ("slots") of opens that only write and
+//          share everything; a read lock over S_w denies them writing.
+//   S_rw   the same for opens that read and write and share everything.
+//   M      read locks of read-only opens that deny reading.
 //
-// An exclusive open conflicts with every other, so it simply holds the
-// whole lock range and tests it.
+// Write slots of one region never overlap (a slot found taken by another
+// slot is given up for the next), so opens that share get along, while a
+// lock over the whole region meets every slot in it. What each open takes:
+//
+//   shares everything  read-only     read lock on A, test M
+//                      write-only    write slot in S_w
+//                      read-write    write slot in S_rw
+//   exclusive          writable      write lock on A..M
+//                      read-only     read lock on A..M, test A
+//   shares reading     read-only     read lock on A..S_rw, test M
+//                      write-only    write lock on S_w..S_rw
+//                      read-write    read lock on A, write lock on S_w..S_rw
+//   shares writing     read-only     read locks on A and S_rw..M, test A
+//                      writable      write locks on A and S_rw..M
+//
+// So the common opens take one lock call, except the read-only ones: a
+// read lock cannot meet another read lock, so a read-only open that denies
+// reading (exclusive) can only be found by a test, and read-only readers
+// make that test on M. Holding before testing makes two racing opens that
+// conflict see each other (at worst both fail).
+//
+// Two opens that the library never makes are kept apart although Windows
+// lets them share: two write-only opens that share only writing, and a
+// read-only open sharing only writing beside a write-only one sharing only
+// reading. Stricter, never looser.
 constexpr off_t kLockBase = off_t{1} << 62;
-constexpr off_t kSlots = 256;
-enum LockClass : unsigned { has_read, has_write, denies_read, denies_write, kClasses };
+constexpr off_t kSlots = off_t{1} << 16;
+enum Region : unsigned { region_a, region_s_w, region_s_rw, region_m };
 
-off_t class_start(unsigned c) { return kLockBase + static_cast<off_t>(c) * kSlots; }
+constexpr off_t region_start(Region r) { return kLockBase + static_cast<off_t>(r) * kSlots; }
+// Regions first .. last.
+struct Range {
+    off_t start, len;
+};
+constexpr Range regions(Region first, Region last) {
+    return {region_start(first), (static_cast<off_t>(last) - first + 1) * kSlots};
+}
 
 enum class LockResult { held, conflict, unsupported };
 
-LockResult classify_error() {
-    return (errno == EAGAIN || errno == EACCES) ? LockResult::conflict : LockResult::unsupported;
-}
-
-LockResult lock_range(int fd, short type, off_t start, off_t len) {
+LockResult lock_range(int fd, short type, Range range) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
+    fl.l_start = range.start;
+    fl.l_len = range.len;
     if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return LockResult::held;
-    return classify_error();
+    return (errno == EAGAIN || errno == EACCES) ? LockResult::conflict : LockResult::unsupported;
 }
 
-// Is any byte of the range locked through another open file description?
-LockResult test_range(int fd, off_t start, off_t len) {
+// The lock of another open file description that meets `range`, if any.
+std::optional<struct flock> blocker(int fd, Range range, bool &unsupported) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return LockResult::unsupported;
-    return fl.l_type == F_UNLCK ? LockResult::held : LockResult::conflict;
+    fl.l_start = range.start;
+    fl.l_len = range.len;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) {
+        unsupported = true;
+        return std::nullopt;
+    }
+    if (fl.l_type == F_UNLCK) return std::nullopt;
+    return fl;
 }
 
-LockResult hold_class(int fd, bool readable, unsigned c) {
-    if (readable) return lock_range(fd, F_RDLCK, class_start(c), 1);
-    for (off_t slot = 1; slot < kSlots; ++slot) {
-        LockResult r = lock_range(fd, F_WRLCK, class_start(c) + slot, 1);
+LockResult test_range(int fd, Range range) {
+    bool unsupported = false;
+    bool found = blocker(fd, range, unsupported).has_value();
+    if (unsupported) return LockResult::unsupported;
+    return found ? LockResult::conflict : LockResult::held;
+}
+
+// Slots are picked at random, so that opens rarely try the same one: a
+// counter, this process's address layout and the descriptor, mixed.
+off_t pick_slot(int fd) {
+    static std::atomic<uint64_t> counter{0};
+    uint64_t x = counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15u +
+                 reinterpret_cast<uintptr_t>(&counter) + static_cast<uint64_t>(fd);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    x ^= x >> 31;
+    return static_cast<off_t>(x % static_cast<uint64_t>(kSlots));
+}
+
+LockResult hold_slot(int fd, Region region) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        Range slot{region_start(region) + pick_slot(fd), 1};
+        LockResult r = lock_range(fd, F_WRLCK, slot);
         if (r != LockResult::conflict) return r;
-        // A lock wider than one byte is an exclusive open's: no slot is free.
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = class_start(c) + slot;
-        fl.l_len = 1;
-        if (::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK && fl.l_len != 1)
-            return LockResult::conflict;
+        // Another open's slot on the same byte: try another. Anything wider
+        // is an open that this one conflicts with.
+        bool unsupported = false;
+        auto other = blocker(fd, slot, unsupported);
+        if (unsupported) return LockResult::unsupported;
+        if (other && other->l_len != 1) return LockResult::conflict;
     }
     return LockResult::conflict;
+}
+
+struct Step {
+    enum Kind : uint8_t { hold_read, hold_write, hold_slot, test } kind;
+    Region first, last;
+};
+
+// The steps of the table above for one kind of open.
+size_t plan(bool readable, bool writable, unsigned share, Step (&steps)[3]) {
+    bool denies_read = !(share & share_read), denies_write = !(share & share_write);
+    size_t n = 0;
+    auto add = [&](Step::Kind kind, Region first, Region last) { steps[n++] = {kind, first, last}; };
+    if (!denies_read && !denies_write) {
+        if (!writable) add(Step::hold_read, region_a, region_a), add(Step::test, region_m, region_m);
+        else if (!readable) add(Step::hold_slot, region_s_w, region_s_w);
+        else add(Step::hold_slot, region_s_rw, region_s_rw);
+    } else if (denies_read && denies_write) {
+        if (writable) add(Step::hold_write, region_a, region_m);
+        else add(Step::hold_read, region_a, region_m), add(Step::test, region_a, region_a);
+    } else if (denies_write) {
+        if (!writable) {
+            add(Step::hold_read, region_a, region_s_rw), add(Step::test, region_m, region_m);
+        } else {
+            if (readable) add(Step::hold_read, region_a, region_a);
+            add(Step::hold_write, region_s_w, region_s_rw);
+        }
+    } else if (!writable) {
+        add(Step::hold_read, region_a, region_a), add(Step::hold_read, region_s_rw, region_m);
+        add(Step::test, region_a, region_a);
+    } else {
+        add(Step::hold_write, region_a, region_a), add(Step::hold_write, region_s_rw, region_m);
+    }
+    return n;
 }
 
 // True when the open may go ahead. Filesystems without lock support give
 // no share modes, rather than no access.
 bool take_share_locks(int fd, bool readable, bool writable, unsigned share) {
-    if (share == share_none) {
-        off_t whole = kClasses * kSlots;
-        LockResult r = lock_range(fd, readable ? F_RDLCK : F_WRLCK, kLockBase, whole);
-        if (r != LockResult::held) return r == LockResult::unsupported;
-        return test_range(fd, kLockBase, whole) != LockResult::conflict;
-    }
-    unsigned hold = 0, test = 0;
-    auto bit = [](unsigned c) { return 1u << c; };
-    if (readable) hold |= bit(has_read), test |= bit(denies_read);
-    if (writable) hold |= bit(has_write), test |= bit(denies_write);
-    if (!(share & share_read)) hold |= bit(denies_read), test |= bit(has_read);
-    if (!(share & share_write)) hold |= bit(denies_write), test |= bit(has_write);
-    for (unsigned c = 0; c < kClasses; ++c) {
-        if (!(hold & bit(c))) continue;
-        LockResult r = hold_class(fd, readable, c);
-        if (r == LockResult::unsupported) return true;
-        if (r == LockResult::conflict) return false;
-    }
-    for (unsigned c = 0; c < kClasses; ++c) {
-        if (!(test & bit(c))) continue;
-        LockResult r = test_range(fd, class_start(c), kSlots);
+    Step steps[3];
+    size_t n = plan(readable, writable, share, steps);
+    for (size_t i = 0; i < n; ++i) {
+        const Step &step = steps[i];
+        Range range = regions(step.first, step.last);
+        LockResult r = step.kind == Step::hold_read    ? lock_range(fd, F_RDLCK, range)
+                       : step.kind == Step::hold_write ? lock_range(fd, F_WRLCK, range)
+                       : step.kind == Step::hold_slot  ? hold_slot(fd, step.first)
+                                                       : test_range(fd, range);
         if (r == LockResult::unsupported) return true;
         if (r == LockResult::conflict) return false;
     }
@@ -170,7 +281,8 @@ bool take_share_locks(int fd, bool readable, bool writable, unsigned share) {
 }
 
 // Opens, applies the share rules, and only then truncates, so that an open
-// refused for sharing leaves the file as it was.
+// refused for sharing leaves the file as it was. A directory fails to open
+// for writing; opened for reading, its first read refuses it.
 std::unique_ptr<File> open_shared(const char *path, int flags, bool truncate, unsigned share) {
     if (!path) return nullptr;
     int fd;
@@ -178,12 +290,11 @@ std::unique_ptr<File> open_shared(const char *path, int flags, bool truncate, un
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
     auto file = std::make_unique<PosixFile>(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
     int access = flags & O_ACCMODE;
     bool readable = access == O_RDONLY || access == O_RDWR;
     bool writable = access == O_WRONLY || access == O_RDWR;
     if (!take_share_locks(fd, readable, writable, share)) return nullptr;
+    if (!writable && !file->load_first_page()) return nullptr;
     if (truncate && ::ftruncate(fd, 0) != 0) return nullptr;
     return file;
 }

@@ -58,6 +58,7 @@ public:
         if (length < 0) return std::nullopt;
         return static_cast<int64_t>(length);
     }
+    bool translates() const override { return !binary_; }
 
 private:
     int fd_;
