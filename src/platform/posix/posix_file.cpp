@@ -40,15 +40,13 @@ public:
     // False when the open names a directory.
     bool load_first_page() {
         page_ = spare_page() ? std::move(spare_page()) : std::make_unique_for_overwrite<char[]>(kPage);
-        size_t got = 0;
-        while (got < kPage) {
-            ssize_t r = ::pread(fd_, page_.get() + got, kPage - got, static_cast<off_t>(got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0 && errno == EISDIR) return false;
-            if (r <= 0) break;
-            got += static_cast<size_t>(r);
-        }
-        page_got_ = got;
+        // One read: a short one (the end of a small file, usually) leaves the
+        // rest to read(), which asks the file again past what the page holds.
+        ssize_t r;
+        do r = ::pread(fd_, page_.get(), kPage, 0);
+        while (r < 0 && errno == EINTR);
+        if (r < 0 && errno == EISDIR) return false;
+        page_got_ = r > 0 ? static_cast<size_t>(r) : 0;
         return true;
     }
 
@@ -71,7 +69,7 @@ public:
             done = at < page_got_ ? std::min(n, page_got_ - at) : 0;
             if (done) std::memcpy(out, page_.get() + at, done);
             pos_ += static_cast<int64_t>(done);
-            if (done == n || page_got_ < kPage) return done; // the file ended in the page
+            if (done == n) return done;
         }
         while (done < n) {
             ssize_t got = ::pread(fd_, out + done, n - done, pos_);
