@@ -245,7 +245,8 @@ fi_status lay_down(File &file, std::span<const Default> list, const std::vector<
     frame::Cursor cursor(file);
     const std::vector<uint8_t> zeros(zeroed_prefix, 0);
     cursor.write(0, zeros.data(), zeros.size());
-    for (const Default &d : list) cursor.write(d.place.offset, image.data() + d.place.offset, d.place.width);
+    for (const Default &d : list)
+        cursor.write(d.place.offset, image.data() + d.place.offset, d.place.width);
     return FI_OK;
 }
 
@@ -275,7 +276,8 @@ fi_status read_evch(File &file, float *evch_out) {
     frame::Cursor cursor(file);
     cursor.version(); // read, never judged
     float value;
-    if (cursor.read(evch.offset, &value, sizeof value) == sizeof value) std::memcpy(evch_out, &value, 4);
+    if (cursor.read(evch.offset, &value, sizeof value) == sizeof value)
+        std::memcpy(evch_out, &value, sizeof value);
     return FI_OK;
 }
 

@@ -8,10 +8,12 @@ using namespace vorufi::cfg;
 namespace {
 
 // The evch pair alone uses handle access, exclusively.
+using vorufi::platform::Access;
+using vorufi::platform::Disposition;
 constexpr vorufi::frame::Opening evch_read =
-    vorufi::frame::handle(vorufi::platform::Access::read, vorufi::platform::Disposition::open_existing);
-constexpr vorufi::frame::Opening evch_write = vorufi::frame::handle(
-    vorufi::platform::Access::write, vorufi::platform::Disposition::open_existing);
+    vorufi::frame::handle(Access::read, Disposition::open_existing);
+constexpr vorufi::frame::Opening evch_write =
+    vorufi::frame::handle(Access::write, Disposition::open_existing);
 
 // The record index outside 0..127 touches nothing: no file is opened.
 fi_status read_nilo3_detect(uint32_t m, const char *path, int32_t bank, int32_t row, int32_t column,

@@ -231,7 +231,9 @@ template <const auto &rows> constexpr Section table(frame::Opening write_opening
     return {read_only, write_opening, read_table<rows>, write_table<rows>};
 }
 
-template <class T> void store(void *target, const T &value) { std::memcpy(target, &value, sizeof value); }
+template <class T> void store(void *target, const T &value) {
+    std::memcpy(target, &value, sizeof value);
+}
 
 // The hand-written readers: the header check, then body(cursor, version).
 template <class Body> fi_status checked(File &file, Body &&body) {
@@ -258,21 +260,23 @@ fi_status read_look(File &file, Args args) {
     return checked(file, [&](Cursor &cursor, float v) {
         auto p = [&](int n) { return args.begin()[n - 3]; }; // parameter n
         auto *colors = static_cast<uint8_t *>(p(17));
-        auto color = [&](int entry) { return colors + 4 * entry; };
+        auto reset_colors = [&](int first, int count) {
+            std::memcpy(colors + 4 * first, look_colors_default.data() + 4 * first, 4 * count);
+        };
         if (since(0.11f).holds(v)) cursor.read(look_flag_i.offset, p(16), 1);
         if (since(0.07f).holds(v)) {
             cursor.read(look_flag_h.offset, p(15), 1);
         } else {
-            std::memcpy(color(look_color_yellow), look_colors_default.data() + 4 * look_color_yellow, 4);
+            reset_colors(look_color_yellow, 1);
         }
         if (since(0.06f).holds(v)) {
             cursor.read(look_label.offset, p(3), look_label.width);
             cursor.read(look_colors.offset, colors, look_colors.width);
             if (!since(0.3f).holds(v))
-                std::memcpy(color(look_color_grey), look_colors_default.data() + 4 * look_color_grey, 4);
+                reset_colors(look_color_grey, 1);
         } else {
             store(p(3), uint8_t{0});
-            std::memcpy(colors, look_colors_default.data(), 4 * 8);
+            reset_colors(0, 8);
         }
         constexpr Row always_rows[] = {
             {look_a, 4},
@@ -319,7 +323,8 @@ fi_status write_preset_0(File &file, ConstArgs args) {
     Cursor cursor(file);
     float v = cursor.version();
     const void *const *p = args.begin();
-    if (since(0.07f).holds(v)) return frame::write_rows(cursor, v, preset_0_write_rows, args, false);
+    if (since(0.07f).holds(v))
+        return frame::write_rows(cursor, v, preset_0_write_rows, args, false);
     float value;
     std::memcpy(&value, p[2], sizeof value);
     const int32_t stored = frame::truncate_i32(value);
@@ -356,8 +361,9 @@ fi_status read_resolution(File &file, Args args) {
         if (since(0.13f).holds(v)) {
             cursor.read(resolution.offset, table, resolution.width);
         } else if (got >= detector_entry_offset(7)) {
+            const uint8_t *entry_6 = scratch + detector_entry_offset(6);
             for (uint32_t k = 0; k < 8; ++k)
-                std::memcpy(static_cast<uint8_t *>(table) + 4 * k, scratch + detector_entry_offset(6), 4);
+                std::memcpy(static_cast<uint8_t *>(table) + 4 * k, entry_6, 4);
         }
         return FI_OK;
     });
@@ -489,7 +495,8 @@ fi_status read_nilo3_record(File &file, int index, void *record) {
     size_t got = cursor.read(nilo3_table.offset, scratch.data(), scratch.size());
     size_t start = nilo3_record_bytes * static_cast<size_t>(index);
     if (got > start)
-        std::memcpy(record, scratch.data() + start, std::min<size_t>(nilo3_record_bytes, got - start));
+        std::memcpy(record, scratch.data() + start,
+                    std::min<size_t>(nilo3_record_bytes, got - start));
     return FI_OK;
 }
 

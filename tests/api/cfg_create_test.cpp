@@ -22,8 +22,9 @@ struct Tuning {
 };
 
 Bytes detector(float entry_16) {
-    const float e[23] = {0.0f, 20.0f, 1.0f, 0.0f, 35.0f, 1.0f, 136.0f, 0, 0.0f, 0.04f, 0.0f, 0.008f,
-                         0.085f, 0.3f, 0.0f, 45.0f, entry_16, 0.6055f, 1.0f, 6.0f, 3.0f, 20.0f, 0.3f};
+    const float e[23] = {0.0f,  20.0f, 1.0f,  0.0f,     35.0f,   1.0f, 136.0f, 0,
+                         0.0f,  0.04f, 0.0f,  0.008f,   0.085f,  0.3f, 0.0f,   45.0f,
+                         entry_16, 0.6055f, 1.0f, 6.0f, 3.0f, 20.0f, 0.3f};
     Bytes out;
     for (int k = 0; k < 23; ++k) {
         Bytes b = k == 7 ? le<int32_t>(13) : le(e[k]);

@@ -24,7 +24,8 @@ using vt::Bytes;
 
 template <class T> Bytes le(T value, int count = 1) {
     Bytes out(sizeof value * static_cast<size_t>(count));
-    for (size_t at = 0; at < out.size(); at += sizeof value) std::memcpy(out.data() + at, &value, sizeof value);
+    for (size_t at = 0; at < out.size(); at += sizeof value)
+        std::memcpy(out.data() + at, &value, sizeof value);
     return out;
 }
 inline Bytes words(std::initializer_list<uint32_t> values) {
@@ -37,11 +38,12 @@ inline Bytes words(std::initializer_list<uint32_t> values) {
 }
 inline Bytes text(const char *s) { return Bytes(s, s + std::strlen(s) + 1); }
 inline Bytes slice(const Bytes &image, size_t at, size_t width) {
-    return Bytes(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + width));
+    return Bytes(image.begin() + static_cast<std::ptrdiff_t>(at),
+                 image.begin() + static_cast<std::ptrdiff_t>(at + width));
 }
 inline void overlay(Bytes &image, size_t at, const Bytes &bytes) {
     if (image.size() < at + bytes.size()) image.resize(at + bytes.size(), 0);
-    std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<long>(at));
+    std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
 }
 inline float below(float t) { return std::nextafter(t, 0.0f); }
 inline float above(float t) { return std::nextafter(t, 1.0f); }
