@@ -240,13 +240,18 @@ std::vector<uint8_t> render(std::span<const Default> list, uint32_t header_value
     return image;
 }
 
-// The run of zeros first, then every field from the image in list order.
-fi_status lay_down(File &file, std::span<const Default> list, const std::vector<uint8_t> &image) {
+// The run of zeros first, then every field from the image in list order,
+// seeking afresh where a block starts.
+fi_status lay_down(File &file, std::span<const Default> list, std::span<const uint32_t> starts,
+                   const std::vector<uint8_t> &image) {
     frame::Cursor cursor(file);
     const std::vector<uint8_t> zeros(zeroed_prefix, 0);
     cursor.write(0, zeros.data(), zeros.size());
-    for (const Default &d : list)
+    for (const Default &d : list) {
+        if (std::find(starts.begin(), starts.end(), d.place.offset) != starts.end())
+            cursor.forget_position();
         cursor.write(d.place.offset, image.data() + d.place.offset, d.place.width);
+    }
     return FI_OK;
 }
 
@@ -265,11 +270,11 @@ fi_status write_default_cfg(File &file, uint32_t header_value_in, const DefaultI
     put(image, Place{nilo3_static.offset + 4 * nilo3_static_front_end, 4},
         int32_t{in.hardware.front_end_type > 1 ? 239 : 219});
     compute_nilo3_table(image.data() + nilo3_table.offset, in.hardware);
-    return lay_down(file, defaults, image);
+    return lay_down(file, defaults, default_block_starts, image);
 }
 
 fi_status write_csp_default_cfg(File &file, uint32_t header_value_in) {
-    return lay_down(file, csp_defaults, render(csp_defaults, header_value_in));
+    return lay_down(file, csp_defaults, csp_row_starts, render(csp_defaults, header_value_in));
 }
 
 fi_status read_evch(File &file, float *evch_out) {

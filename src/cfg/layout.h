@@ -470,6 +470,41 @@ inline constexpr Default csp_defaults[] = {
     {print_display_b, frame::u8(0)},
 };
 
+// Where each creator seeks afresh: the blocks that its order of writing
+// names by offset. Any other field follows the one before it, which in
+// text mode decides where its bytes land.
+inline constexpr uint32_t default_block_starts[] = {
+    version.offset,          cfg_name.offset,
+    qzf_name.offset,         aux_name.offset,
+    last_path.offset,        parameters_a.offset,
+    detector_record_1.offset, preset_flag_1.offset,
+    det_package_a.offset,    detector_record_2.offset,
+    det_ev_adc_a.offset,     multiply_const_a.offset,
+    auto_setup_a.offset,     look_label.offset,
+    look_a.offset,           look_colors.offset,
+    overlay_slot.offset,     ratemeter_a.offset,
+    qmfeg.offset,            esc_peak.offset,
+    peak_gen_a.offset,       print_info_flags.offset,
+    print_display_a.offset,  auto_spectrum_slot.offset,
+    sample_labels.offset,    ref_std_flag.offset,
+    ref_std_count.offset,    auto_qxfs.offset,
+    det_ev_adc_c.offset,     nilo3_static.offset,
+    iob_static.offset,       nilo3_table.offset,
+};
+// The CSP creator seeks at the start of each of its rows.
+inline constexpr uint32_t csp_row_starts[] = {
+    version.offset,          cfg_name.offset,
+    parameters_a.offset,     parameters_g.offset,
+    preset_mode_0.offset,    parameters_l.offset,
+    detector_record_1.offset, resolution_table_1.offset,
+    preset_flag_1.offset,    detector_record_2.offset,
+    resolution_table_2.offset, multiply_const_a.offset,
+    look_label.offset,       look_a.offset,
+    look_colors.offset,      overlay_slot.offset,
+    esc_peak.offset,         peak_gen_a.offset,
+    print_info_flags.offset,
+};
+
 // Every value fits its field.
 constexpr bool values_fit(std::span<const Default> list) {
     for (const Default &d : list)

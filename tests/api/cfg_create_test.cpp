@@ -180,6 +180,20 @@ TEST_F(CreateCfg, AnExistingFileKeepsWhatNoStepWrites) {
     expect_same(vt::read_file(path), expected);
 }
 
+// Text mode stores each LF as CR LF and shifts the rest of its block;
+// every block that the creator names by offset starts there afresh.
+TEST_F(CreateCfg, TextModeShiftsOnlyWithinABlock) {
+    ASSERT_EQ(create_def_cfg(1, path.c_str(), 0), FI_OK);
+    const Bytes binary = vt::read_file(path);
+    const std::string text_path = dir.path("text.cfg");
+    ASSERT_EQ(create_def_cfg(0, text_path.c_str(), 0), FI_OK);
+    const Bytes text = vt::read_file(text_path);
+    EXPECT_EQ(slice(text, 404, 5), (Bytes{0x0D, 0x0A, 0, 0, 0})); // parameters_f = 10
+    EXPECT_EQ(slice(text, 448, 36), slice(binary, 448, 36));      // detector 1 at 448
+    EXPECT_EQ(slice(text, 484, 5), (Bytes{0x0D, 0x0A, 0xD7, 0x23, 0x3D})); // entry 9, 0.04
+    EXPECT_EQ(slice(text, 1662, 40), slice(binary, 1662, 40));
+}
+
 TEST_F(CreateCfg, FailsWhereNoFileCanBeMade) {
     EXPECT_EQ(create_def_cfg(1, dir.path("no-such-dir/a.cfg").c_str(), 0), FI_OPEN_FAILED);
     EXPECT_EQ(csp_create_def_cfg(1, dir.path("no-such-dir/a.cfg").c_str(), 0), FI_OPEN_FAILED);
