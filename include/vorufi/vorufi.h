@@ -7,7 +7,11 @@
 #include "frame.h"
 #include "cfg.h"
 #include "spc.h"
+#include "spr.h"
 #include "qzf.h"
 #include "std.h"
+#include "sem.h"
+#include "dat.h"
+#include "tables.h"
 
 #endif

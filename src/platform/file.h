@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,7 @@ enum class DescriptorMode {
     read_write,      // existing file only
     create,          // read-write; created when missing, never truncated
     create_truncate, // write; created, or emptied
+    create_truncate_read_write, // read-write; created, or emptied
 };
 
 // Handle access: the system file API, always binary.
@@ -50,6 +52,37 @@ enum Share : unsigned { share_none = 0, share_read = 1, share_write = 2 };
 std::unique_ptr<File> open_descriptor(const char *path, DescriptorMode mode, bool binary);
 std::unique_ptr<File> open_handle(const char *path, Access access, unsigned share,
                                   Disposition disposition);
+
+// ---- replacing a file's content in one step ----
+
+// The steps of a replacement (each platform takes them in its own order).
+enum class ReplaceStep { create, write, keep_permissions, flush, rename };
+
+// Where tests step into a replacement: the temporary file's writes go
+// through the File that writes_through returns, and a step that proceed
+// refuses fails as if the system had refused it.
+class ReplaceSeam {
+public:
+    virtual ~ReplaceSeam() = default;
+    virtual File &writes_through(File &temporary) { return temporary; }
+    virtual bool proceed(ReplaceStep) { return true; }
+};
+
+// Puts `bytes` in place of the file at `path` in one step, so that the
+// file holds either its old content or the whole new one, even if the
+// process dies part-way: a new file beside it, named
+// "<name>.vorufi-tmp-<pid>-<n>", gets the bytes, is flushed to disk, takes
+// the old file's permissions and is renamed over it. `held` is an open of
+// `path` that keeps other opens out meanwhile; it is closed once the new
+// file is in place (on Windows just before the rename, which a file held
+// open would refuse). On failure (false) the temporary file is removed
+// and `path` is untouched.
+bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const uint8_t> bytes,
+                  ReplaceSeam *seam = nullptr);
+
+// The temporary name for `path`: in the same directory, the file's name
+// (its first 200 bytes) followed by ".vorufi-tmp-<pid>-<n>".
+std::string temporary_name(std::string_view path, unsigned long pid, unsigned n);
 
 // Environment lookup, made at every call (nothing is cached).
 std::optional<std::string> environment(const char *name);

@@ -45,4 +45,118 @@ constexpr float parameters_a_float_since = 0.61f; // the reader's choice of form
 constexpr uint32_t block_float_20 = 4;  // f32 in the block; 20.0 when zero
 constexpr uint32_t block_float_1 = 20;  // f32 in the block; 1.0 when zero
 
+// ---- labels, element lists and analyzer blocks ----
+
+constexpr Place item_a{16, 4}; // item_a .. item_d: moved only by the item pair
+constexpr Place item_b{20, 4};
+constexpr Place spect_label{64, 256};
+constexpr Place xrf_a{404, 2};
+constexpr Place xrf_b{406, 2};
+constexpr Place xrf_c{408, 4};
+constexpr Place xrf_d{412, 2};
+constexpr Place escape_removed{442, 2};
+constexpr Place analyzer_type{444, 4};
+constexpr Place mdx_a{540, 4};
+constexpr Place mdx_b{544, 4};
+constexpr Place item_d{582, 4};
+constexpr Place disp_label_count{2430, 2};
+constexpr Place disp_label_text{2432, 320}; // char[10][32]
+constexpr Place disp_label_a{2752, 20};     // i16[10]
+constexpr Place disp_label_b{2772, 40};     // 10 x 4 bytes
+constexpr Place z_list_flag{2812, 4};       // 1 when the z-list block holds a list
+constexpr Place z_list_count{20800, 2};
+constexpr Place z_list_a{20802, 96};        // i16[48]
+constexpr Place z_list_b{20898, 96};        // i16[48]
+
+constexpr int16_t max_disp_labels = 10;
+constexpr int16_t z_list_entries = 48;
+
+constexpr float spect_label_since = 0.06f; // older files: whatever stands at 64
+constexpr float disp_labels_since = 0.11f;
+constexpr float xrf_since = 0.14f;
+constexpr float mdx_since = 0.32f;
+constexpr float analyzer_type_default_1_up_to = 0.55f; // 1 up to here, from 0.50
+constexpr float analyzer_type_default_0_below = 0.50f;
+constexpr float analyzer_type_since = 0.56f;
+constexpr float escape_removed_since = 0.57f;
+constexpr float z_list_since = 0.58f;
+
+// ---- analysis sections: blocks at an offset the caller gives ----
+
+// Where the spectrum file keeps them.
+constexpr Place peak_id_block{638, 674};
+constexpr Place roi_block{1342, 866};
+constexpr Place background_block{2226, 146};
+constexpr Place concen_bg_block{2372, 9};
+constexpr Place bg_percents_block{2816, 256};
+
+// Fields relative to the start of their block.
+namespace peak_id {
+constexpr Place count{0, 2};
+constexpr Place a{2, 96};   // i16[48]
+constexpr Place b{98, 96};  // i16[48]
+constexpr Place c{194, 192}; // 48 x 4 bytes
+constexpr Place d{386, 192}; // 48 x 4 bytes
+constexpr Place e{578, 96}; // i16[48]
+} // namespace peak_id
+
+// The current form of the region-of-interest block (0.07 on). Older files
+// hold the same fields up to c, then the 48 labels packed (8 bytes and up
+// to two zero bytes of padding each), then d and e: at +674 above 0.02,
+// directly behind the last label at 0.02.
+namespace roi {
+constexpr Place count{0, 2};
+constexpr Place a{2, 96};
+constexpr Place b{98, 96};
+constexpr Place c{194, 96};
+constexpr Place labels{290, 384}; // char[48][8]
+constexpr Place d{674, 96};
+constexpr Place e{770, 96};       // codes 0..4
+constexpr int16_t entries = 48;
+constexpr uint32_t label_size = 8;
+constexpr uint32_t max_padding = 2;
+constexpr int16_t max_code = 4;
+constexpr float current_form_since = 0.07f;
+constexpr float fixed_continuation_above = 0.02f;
+} // namespace roi
+
+namespace background {
+constexpr Place count{0, 2};
+constexpr Place a{2, 4};
+constexpr Place c{6, 4};
+constexpr Place d{10, 4};
+constexpr Place table{14, 128};
+constexpr Place b{142, 4}; // 1 (an i32) in files before 0.12
+constexpr float b_since = 0.12f;
+} // namespace background
+
+namespace concen_bg {
+constexpr Place a{0, 4};
+constexpr Place b{4, 4};
+constexpr Place flag{8, 1};
+constexpr float since = 0.53f; // older files deliver zeros
+} // namespace concen_bg
+
+namespace bg_percents {
+constexpr Place values{0, 256}; // f32[64]; 1.0 each in files before 0.2
+constexpr float since = 0.2f;
+} // namespace bg_percents
+
+// ---- project data, behind the z-list block ----
+
+constexpr Place proj_name{20994, 256};
+constexpr Place proj_root{21250, 256};
+constexpr Place esig{21506, 112};
+constexpr Place quant_flag{21618, 2};
+constexpr uint32_t result_lines_offset = 21620; // then 256-byte lines to the end
+constexpr uint32_t result_line_size = 256;
+constexpr size_t result_text_max = result_line_size - 3; // then CR LF and NUL
+
+static_assert(z_list_b.offset + z_list_b.width == proj_name.offset);
+static_assert(quant_flag.offset + quant_flag.width == result_lines_offset);
+static_assert(roi::e.offset + roi::e.width == roi_block.width);
+static_assert(peak_id::e.offset + peak_id::e.width == peak_id_block.width);
+static_assert(background::b.offset + background::b.width == background_block.width);
+static_assert(concen_bg::flag.offset + concen_bg::flag.width == concen_bg_block.width);
+
 } // namespace vorufi::spc

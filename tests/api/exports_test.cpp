@@ -22,25 +22,50 @@ namespace {
 #define VORUFI_EXPORT(name, count, ...)                                                         \
     static_assert(std::is_same_v<decltype(&name), fi_status(VORUFI_CALL *)(__VA_ARGS__)>,     \
                   #name " is declared with other parameter types than the export list says");
+#define VORUFI_EXPORT_RESULT(name, result, count, ...)                                          \
+    static_assert(std::is_same_v<decltype(&name), result(VORUFI_CALL *)(__VA_ARGS__)>,        \
+                  #name " is declared with another result or other parameter types than the " \
+                  "export list says");
 #include "export_table.inc"
 #undef VORUFI_EXPORT
+#undef VORUFI_EXPORT_RESULT
 
-template <class... A> fi_status call_with_zeros(fi_status(VORUFI_CALL *f)(A...)) { return f(A{}...); }
+// What a call with every slot zero gave; a call without a result gives 0.
+struct ZeroCall {
+    int result;
+    bool names_a_file; // one of its parameters is a path
+};
+
+template <class R, class... A> ZeroCall call_with_zeros(R(VORUFI_CALL *f)(A...)) {
+    constexpr bool path = (std::is_same_v<A, const char *> || ...);
+    if constexpr (std::is_void_v<R>) {
+        f(A{}...);
+        return {0, path};
+    } else {
+        return {static_cast<int>(f(A{}...)), path};
+    }
+}
 
 struct Export {
     const char *name;
     unsigned params;
-    fi_status (*call_zeros)(void *symbol);
+    bool returns_status;
+    ZeroCall (*call_zeros)(void *symbol);
 };
 
 #define VORUFI_EXPORT(name, count, ...)                                                         \
-    {#name, count, [](void *symbol) {                                                          \
+    {#name, count, true, [](void *symbol) {                                                    \
          return call_with_zeros(reinterpret_cast<fi_status(VORUFI_CALL *)(__VA_ARGS__)>(symbol)); \
+     }},
+#define VORUFI_EXPORT_RESULT(name, result, count, ...)                                          \
+    {#name, count, false, [](void *symbol) {                                                   \
+         return call_with_zeros(reinterpret_cast<result(VORUFI_CALL *)(__VA_ARGS__)>(symbol));  \
      }},
 const Export kExports[] = {
 #include "export_table.inc"
 };
 #undef VORUFI_EXPORT
+#undef VORUFI_EXPORT_RESULT
 
 const std::set<std::string> kNoOps = {
     "create_csp",           "csp2csv",                "csp_update",
@@ -107,9 +132,18 @@ TEST(Exports, EveryListedNameIsExportedAndSurvivesZeroArguments) {
         SCOPED_TRACE(e.name);
         void *symbol = library.find(e.name);
         ASSERT_NE(symbol, nullptr) << "not exported";
-        fi_status status = e.call_zeros(symbol);
-        // A null path opens nothing; the no-op exports accept it.
-        EXPECT_EQ(status, kNoOps.count(e.name) ? FI_OK : FI_OPEN_FAILED);
+        ZeroCall zero = e.call_zeros(symbol);
+        if (!e.returns_status) {
+            // open_dat opens nothing without a path and answers false.
+            EXPECT_EQ(zero.result, 0);
+        } else if (kNoOps.count(e.name) || !zero.names_a_file) {
+            // The no-op exports accept a null path; the results functions
+            // on descriptor 0 write nothing and succeed.
+            EXPECT_EQ(zero.result, FI_OK);
+        } else {
+            // A null path opens nothing.
+            EXPECT_EQ(zero.result, FI_OPEN_FAILED);
+        }
     }
 }
 

@@ -222,6 +222,84 @@ const std::vector<ReaderCall> &all_readers() {
              return read_spc_parameters2(m, p, b[0], as<float>(b, 1), as<float>(b, 2),
                                          as<int16_t>(b, 3), as<float>(b, 4), b[5], b[6]);
          }},
+        // Spectrum labels, element lists and analyzer blocks.
+        {"read_spc_spect_label", {256},
+         [](uint32_t m, const char *p, void *const *b) { return read_spc_spect_label(m, p, b[0]); }},
+        {"read_spc_disp_labels", {2, 320, 20, 40},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_spc_disp_labels(m, p, as<int16_t>(b, 0), b[1], as<int16_t>(b, 2), b[3]);
+         }},
+        {"read_spc_xrf_parm", {2, 2, 4, 2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_spc_xrf_parm(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), as<float>(b, 2),
+                                      as<int16_t>(b, 3));
+         }},
+        {"read_spc_mdx_parm", {4, 4},
+         [](uint32_t m, const char *p, void *const *b) { return read_spc_mdx_parm(m, p, b[0], b[1]); }},
+        {"read_spc_zlist", {2, 96, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_spc_zlist(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), as<int16_t>(b, 2));
+         }},
+        {"read_analyzer_type", {4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_analyzer_type(m, p, as<int32_t>(b, 0));
+         }},
+        {"read_escape_removed", {2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_escape_removed(m, p, as<int16_t>(b, 0));
+         }},
+        {"read_spc_filename", {256},
+         [](uint32_t, const char *p, void *const *b) { return read_spc_filename(p, b[0]); }},
+        // Spectrum analysis sections, at their spectrum offsets, and the
+        // region-of-interest block where the configuration file keeps it.
+        {"read_background", {2, 4, 4, 4, 4, 128},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_background(m, p, SPC_BACKGROUND_OFFSET, as<int16_t>(b, 0), b[1], b[2],
+                                    b[3], b[4], b[5]);
+         }},
+        {"read_bg_percents", {256},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_bg_percents(m, p, SPC_BG_PERCENTS_OFFSET, as<float>(b, 0));
+         }},
+        {"read_concen_bg", {1, 4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_concen_bg(m, p, SPC_CONCEN_BG_OFFSET, as<uint8_t>(b, 0), b[1], b[2]);
+         }},
+        {"read_peak_id", {2, 96, 96, 192, 192, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_peak_id(m, p, SPC_PEAK_ID_OFFSET, as<int16_t>(b, 0), as<int16_t>(b, 1),
+                                 as<int16_t>(b, 2), b[3], b[4], as<int16_t>(b, 5));
+         }},
+        {"read_rois", {2, 96, 96, 96, 384, 96, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_rois(m, SPC_ROI_OFFSET, p, as<int16_t>(b, 0), as<int16_t>(b, 1),
+                              as<int16_t>(b, 2), as<int16_t>(b, 3), b[4], as<int16_t>(b, 5),
+                              as<int16_t>(b, 6));
+         }},
+        {"read_rois at 1150", {2, 96, 96, 96, 384, 96, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_rois(m, 1150, p, as<int16_t>(b, 0), as<int16_t>(b, 1), as<int16_t>(b, 2),
+                              as<int16_t>(b, 3), b[4], as<int16_t>(b, 5), as<int16_t>(b, 6));
+         }},
+        {"read_item", {300},
+         [](uint32_t m, const char *p, void *const *b) { return read_item(m, p, b[0], 300, 20100); }},
+        {"read_item of a negative size", {4},
+         [](uint32_t m, const char *p, void *const *b) { return read_item(m, p, b[0], -4, 16); }},
+        // Project data.
+        {"read_spr_ProjName", {256},
+         [](uint32_t, const char *p, void *const *b) { return read_spr_ProjName(p, b[0]); }},
+        {"read_spr_root", {256},
+         [](uint32_t, const char *p, void *const *b) { return read_spr_root(p, b[0]); }},
+        {"read_spr_esig", {112},
+         [](uint32_t, const char *p, void *const *b) { return read_spr_esig(p, b[0]); }},
+        {"read_spr_QuantFlag", {2},
+         [](uint32_t, const char *p, void *const *b) { return read_spr_QuantFlag(p, as<int16_t>(b, 0)); }},
+        {"read_spr_NumQuantLines", {4},
+         [](uint32_t, const char *p, void *const *b) {
+             return read_spr_NumQuantLines(p, as<int32_t>(b, 0));
+         }},
+        {"read_spr_QuantResult", {256},
+         [](uint32_t, const char *p, void *const *b) { return read_spr_QuantResult(p, b[0], 7); }},
         // Quantification file.
         {"read_qzf_omitted_elems", {2, 96, 40},
          [](uint32_t m, const char *p, void *const *b) {
@@ -308,6 +386,33 @@ const std::vector<ReaderCall> &all_readers() {
          [](uint32_t m, const char *p, void *const *b) {
              return read_std_table(m, p, b[0], b[1], b[2], b[3], b[4]);
          }},
+        // SEM parameter file.
+        {"read_sem_params", {SEM_RECORD_SIZE},
+         [](uint32_t m, const char *p, void *const *b) { return read_sem_params(m, p, b[0]); }},
+        // Results file, through a descriptor on the existing file.
+        {"read_dat_zlist", {2, DAT_ZLIST_SHORT_SIZE, DAT_ZLIST_SHORT_SIZE, DAT_ZLIST_LONG_SIZE},
+         [](uint32_t m, const char *p, void *const *b) {
+             int32_t d = 0;
+             open_dat(m, p, &d, 1);
+             fi_status status = read_dat_zlist(d, as<int16_t>(b, 0), b[1], b[2], b[3]);
+             close_dat(d);
+             return status;
+         }},
+        // Element and scan tables.
+        {"read_eng_table",
+         {2, 2 * ENG_MAX_ENTRIES, ENG_MAX_ENTRIES * ENG_RECORD_A_SIZE,
+          ENG_MAX_ENTRIES * ENG_RECORD_B_SIZE},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_eng_table(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), b[2], b[3]);
+         }},
+        {"read_oxide_table", {OXIDE_TABLE_SIZE},
+         [](uint32_t m, const char *p, void *const *b) { return read_oxide_table(m, p, b[0]); }},
+        {"read_pei_table", {4, 4, 4, PEI_BLOCK_SIZE, 4 * PEI_VALUES},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_pei_table(m, p, as<float>(b, 0), b[1], b[2], b[3], as<float>(b, 4));
+         }},
+        {"read_extscan_params", {EXTSCAN_RECORD_SIZE},
+         [](uint32_t m, const char *p, void *const *b) { return read_extscan_params(m, p, b[0]); }},
     };
     return readers;
 }

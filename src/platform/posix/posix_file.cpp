@@ -202,6 +202,10 @@ std::unique_ptr<File> open_descriptor(const char *path, DescriptorMode mode, boo
         flags = O_WRONLY | O_CREAT;
         truncate = true;
         break;
+    case DescriptorMode::create_truncate_read_write:
+        flags = O_RDWR | O_CREAT;
+        truncate = true;
+        break;
     }
     auto file = open_shared(path, flags, truncate, share_read | share_write);
     if (!file || binary) return file;

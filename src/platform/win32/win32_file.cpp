@@ -126,6 +126,9 @@ std::unique_ptr<File> open_descriptor(const char *path, DescriptorMode mode, boo
     case DescriptorMode::read_write: flags |= _O_RDWR; break;
     case DescriptorMode::create: flags |= _O_RDWR | _O_CREAT; break;
     case DescriptorMode::create_truncate: flags |= _O_WRONLY | _O_CREAT | _O_TRUNC; break;
+    case DescriptorMode::create_truncate_read_write:
+        flags |= _O_RDWR | _O_CREAT | _O_TRUNC;
+        break;
     }
     int fd = ::_open(path, flags, _S_IREAD | _S_IWRITE);
     if (fd < 0) return nullptr;

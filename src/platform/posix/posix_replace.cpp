@@ -1,0 +1,146 @@
+// Replacing a file's content in one step on POSIX: a new file in the same
+// directory, synced, given the old file's mode and owner, renamed over it.
+#include "platform/file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorufi::platform {
+
+namespace {
+
+// The temporary file; it is removed unless it was renamed into place.
+class Temporary final : public File {
+public:
+    Temporary(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
+    ~Temporary() override {
+        if (fd_ >= 0) ::close(fd_);
+        if (!placed_) ::unlink(name_.c_str());
+    }
+    Temporary(const Temporary &) = delete;
+    Temporary &operator=(const Temporary &) = delete;
+
+    bool seek(int64_t offset) override {
+        if (offset < 0) return false;
+        pos_ = offset;
+        return true;
+    }
+    int64_t seek_end(int64_t offset) override {
+        auto end = size();
+        if (!end || *end + offset < 0) return -1;
+        return pos_ = *end + offset;
+    }
+    size_t read(void *, size_t) override { return 0; } // opened for writing only
+    size_t write(const void *buf, size_t n) override {
+        size_t done = 0;
+        while (done < n) {
+            ssize_t put = ::pwrite(fd_, static_cast<const char *>(buf) + done, n - done, pos_);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;
+            done += static_cast<size_t>(put);
+            pos_ += put;
+        }
+        return done;
+    }
+    std::optional<int64_t> size() override {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return std::nullopt;
+        return static_cast<int64_t>(st.st_size);
+    }
+
+    bool flush() { return ::fsync(fd_) == 0; }
+    // The mode always; the owner and group where this process may set them.
+    bool take_permissions(const struct stat &old) {
+        if (::fchown(fd_, old.st_uid, old.st_gid) != 0 && errno != EPERM) return false;
+        return ::fchmod(fd_, old.st_mode & 07777) == 0;
+    }
+    // Closing reports late write errors (on network filesystems).
+    bool close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+    bool rename_over(const std::string &target) {
+        if (::rename(name_.c_str(), target.c_str()) != 0) return false;
+        placed_ = true;
+        return true;
+    }
+    const std::string &name() const { return name_; }
+
+private:
+    std::string name_;
+    int fd_;
+    int64_t pos_ = 0;
+    bool placed_ = false;
+};
+
+std::unique_ptr<Temporary> create_temporary(const std::string &target) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = temporary_name(target, static_cast<unsigned long>(::getpid()), counter++);
+        int fd;
+        do fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) return std::make_unique<Temporary>(name, fd);
+        if (errno != EEXIST) return nullptr; // a stale name is skipped; anything else is final
+    }
+    return nullptr;
+}
+
+// A link is followed, so that the file it names is replaced and the link
+// stays.
+std::string resolved(const char *path) {
+    char *real = ::realpath(path, nullptr);
+    if (!real) return path;
+    std::string target(real);
+    std::free(real);
+    return target;
+}
+
+// The rename is durable once the directory is synced; where a directory
+// cannot be synced the rename stands all the same.
+void sync_directory_of(const std::string &target) {
+    size_t cut = target.find_last_of('/');
+    std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : target.substr(0, cut);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const uint8_t> bytes,
+                  ReplaceSeam *seam) {
+    ReplaceSeam no_seam;
+    ReplaceSeam &steps = seam ? *seam : no_seam;
+    if (!path || !held) return false;
+    std::string target = resolved(path);
+    struct stat old {};
+    // Only a regular file is replaced: a rename would put one in the place
+    // of a device or a pipe.
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return false;
+
+    if (!steps.proceed(ReplaceStep::create)) return false;
+    auto temporary = create_temporary(target);
+    if (!temporary) return false;
+    if (!steps.proceed(ReplaceStep::write)) return false;
+    File &out = steps.writes_through(*temporary);
+    if (!out.seek(0) || out.write(bytes.data(), bytes.size()) != bytes.size()) return false;
+    if (!steps.proceed(ReplaceStep::keep_permissions) || !temporary->take_permissions(old))
+        return false;
+    if (!steps.proceed(ReplaceStep::flush) || !temporary->flush() || !temporary->close())
+        return false;
+    if (!steps.proceed(ReplaceStep::rename) || !temporary->rename_over(target)) return false;
+    sync_directory_of(target);
+    held.reset();
+    return true;
+}
+
+} // namespace vorufi::platform

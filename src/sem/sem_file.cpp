@@ -1,0 +1,136 @@
+// The SEM parameter file: the default creator, the reader that lays down a
+// missing or short file and brings older records up to date in memory,
+// and the writer. The record moves whole, in one transfer.
+#include "sem/layout.h"
+#include "vorufi/sem.h"
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace vorufi::sem {
+namespace {
+
+using frame::File;
+using platform::DescriptorMode;
+
+static_assert(SEM_RECORD_SIZE == record_size);
+
+constexpr frame::Opening create_in_place = frame::descriptor(DescriptorMode::create);
+constexpr frame::Opening read_only = frame::descriptor(DescriptorMode::read);
+constexpr frame::Opening store =
+    frame::handle(platform::Access::write, platform::Disposition::open_always);
+
+// The values read_sem_params gives a file that it has to make.
+constexpr uint32_t recreated_value_a = std::bit_cast<uint32_t>(3.2f);
+constexpr uint32_t recreated_value_b = 0;
+
+bool analyzer_type_is_1() {
+    auto ini = platform::fixed_path("c:\\voru32\\sys\\tnhw32.ini");
+    int32_t type = ini ? platform::profile_int(ini->c_str(), "Analyzer 1", "AnalyzerType", 1) : 1;
+    return type == 1;
+}
+
+// Only whether the file can be opened matters; it is not read.
+bool microscope_data_file_exists() {
+    auto path = platform::fixed_path("C:\\XL\\MC\\MD.TXT");
+    return path && platform::open_handle(path->c_str(), platform::Access::read,
+                                         platform::share_none,
+                                         platform::Disposition::open_existing) != nullptr;
+}
+
+fi_status create_default(uint32_t binary_mode, const char *path, uint32_t value_a,
+                         uint32_t value_b) {
+    bool type_1 = analyzer_type_is_1();
+    return frame::with_file(create_in_place, path, binary_mode, [&](File &file) {
+        std::vector<uint8_t> image(record_size, 0);
+        platform::MemoryFile memory(image);
+        frame::Cursor record_cursor(memory);
+        frame::write_defaults(record_cursor, common_defaults);
+        record_cursor.write(creator_value_a.offset, &value_a, creator_value_a.width);
+        record_cursor.write(creator_value_b.offset, &value_b, creator_value_b.width);
+        frame::write_defaults(record_cursor,
+                              case_defaults(cases[type_1][microscope_data_file_exists()]));
+        frame::Cursor cursor(file);
+        cursor.write(record.offset, image.data(), record.width);
+        return FI_OK;
+    });
+}
+
+enum class Found { no_file, short_file, record };
+
+// Reads the record into `work`, zero where nothing arrived.
+Found read_record(uint32_t binary_mode, const char *path, uint8_t *work) {
+    auto file = frame::open(read_only, path, binary_mode);
+    if (!file) return Found::no_file;
+    std::memset(work, 0, record_size);
+    frame::Cursor cursor(*file);
+    if (cursor.read(record.offset, work, record.width) == record.width) return Found::record;
+    // In text mode a full record can arrive short (a CR LF pair or a Ctrl-Z
+    // inside it): that record is read as it came, never replaced.
+    auto size = file->size();
+    return size && *size < record_size ? Found::short_file : Found::record;
+}
+
+template <class T> void put(uint8_t *work, Place at, T value) {
+    std::memcpy(work + at.offset, &value, sizeof value);
+}
+void copy(uint8_t *work, Place to, Place from) {
+    std::memcpy(work + to.offset, work + from.offset, to.width);
+}
+
+fi_status read_params(uint32_t binary_mode, const char *path, void *out) {
+    uint8_t work[record_size];
+    if (read_record(binary_mode, path, work) != Found::record) {
+        // Made once; a file that still holds no full record is a failure.
+        create_default(binary_mode, path, recreated_value_a, recreated_value_b);
+        if (read_record(binary_mode, path, work) != Found::record) return FI_OPEN_FAILED;
+    }
+    float version;
+    std::memcpy(&version, work + sem_version.offset, sizeof version);
+    if (!(version >= SEM_MIN_VERSION)) return FI_BAD_VERSION; // also NaN, and below 0.02
+    if (!(version >= fourth_pair_since)) {
+        put<int32_t>(work, sem_int_i, 1);
+        copy(work, pair4_low, pair3_low);
+        copy(work, pair4_high, pair3_high);
+    }
+    if (!(version >= floats_since)) {
+        put(work, sem_float_a, 128.0f);
+        put(work, sem_float_b, 100.0f);
+        put(work, sem_version, SEM_RECORD_VERSION);
+    }
+    std::memcpy(out, work, record_size);
+    return FI_OK;
+}
+
+// Positioning and writing are checked here, unlike elsewhere.
+fi_status write_params(uint32_t binary_mode, const char *path, const void *in) {
+    return frame::with_file(store, path, binary_mode, [&](File &file) {
+        if (!file.seek(record.offset)) return FI_OPEN_FAILED;
+        if (file.write(in, record.width) == 0) return FI_OPEN_FAILED;
+        return FI_OK;
+    });
+}
+
+} // namespace
+} // namespace vorufi::sem
+
+extern "C" {
+
+fi_status VORUFI_CALL create_def_sem(uint32_t binary_mode, const char *path,
+                                     uint32_t creator_value_a, uint32_t creator_value_b) {
+    return vorufi::frame::guarded([&] {
+        return vorufi::sem::create_default(binary_mode, path, creator_value_a, creator_value_b);
+    });
+}
+
+fi_status VORUFI_CALL read_sem_params(uint32_t binary_mode, const char *path, void *record) {
+    return vorufi::frame::guarded(
+        [&] { return vorufi::sem::read_params(binary_mode, path, record); });
+}
+
+fi_status VORUFI_CALL write_sem_params(uint32_t binary_mode, const char *path, const void *record) {
+    return vorufi::sem::write_params(binary_mode, path, record);
+}
+
+} // extern "C"

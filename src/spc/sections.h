@@ -1,0 +1,32 @@
+// The spectrum label, display labels, XRF and MDX words and analyzer type
+// on an open file, for the exports and for the upgrade's image.
+#pragma once
+
+#include "platform/file.h"
+#include "vorufi/status.h"
+
+#include <cstdint>
+
+namespace vorufi::spc {
+
+using platform::File;
+
+fi_status read_spect_label(File &file, void *label); // 256 bytes
+fi_status write_spect_label(File &file, const void *label);
+
+// count, char[10][32] texts, i16[10] a, 10 x 4 bytes b.
+fi_status read_disp_labels(File &file, int16_t *count, void *texts, int16_t *a, void *b);
+fi_status write_disp_labels(File &file, const int16_t *count, const void *texts, const int16_t *a,
+                            const void *b);
+
+fi_status read_xrf(File &file, int16_t *a, int16_t *b, float *c, int16_t *d);
+fi_status write_xrf(File &file, const int16_t *a, const int16_t *b, const float *c,
+                    const int16_t *d);
+
+fi_status read_mdx(File &file, void *a, void *b);
+fi_status write_mdx(File &file, const void *a, const void *b);
+
+fi_status read_analyzer(File &file, int32_t *type);
+fi_status write_analyzer(File &file, const int32_t *type);
+
+} // namespace vorufi::spc
