@@ -1,12 +1,17 @@
-// The cost of two configuration calls through the library against a bare
-// baseline that opens the same file, makes one read or write per
-// contiguous byte span that the call needs, and closes it.
+// The cost of configuration calls through the library against bare
+// baselines: for a section call, open the same file, make one read or
+// write per contiguous byte span that the call needs, and close it; for
+// the upgrade, read the old file once and write the 24,717 bytes of the
+// new one once to a new file, flushed and renamed over the old.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "vorufi/vorufi.h"
 
@@ -86,9 +91,66 @@ void BM_write_cfg_calib_baseline(benchmark::State &state) {
     }
 }
 
+// ---- the upgrade ----
+
+// A file of 0.49 in the current size, laid down again before every
+// upgrade (untimed).
+const std::string &old_configuration() {
+    static const std::string path = [] {
+        char name[] = "/tmp/vorufi-bench-cfg-old-XXXXXX";
+        int fd = mkstemp(name);
+        close(fd);
+        return std::string(name);
+    }();
+    return path;
+}
+void lay_down_old_configuration() {
+    static const std::vector<uint8_t> image = [] {
+        std::vector<uint8_t> bytes(24717);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31 + 7);
+        const float version = 0.49f;
+        std::memcpy(bytes.data(), &version, sizeof version);
+        bytes[1150] = bytes[1151] = 0; // no region of interest
+        return bytes;
+    }();
+    int fd = open(old_configuration().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    write_at(fd, image.data(), image.size(), 0);
+    close(fd);
+}
+
+void BM_cfg_update(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        lay_down_old_configuration();
+        state.ResumeTiming();
+        if (cfg_update(1, old_configuration().c_str(), 0) != FI_OK) std::abort();
+    }
+}
+
+void BM_cfg_update_baseline(benchmark::State &state) {
+    std::vector<uint8_t> old(24717), upgraded(24717, 0x11);
+    const std::string next = old_configuration() + ".new";
+    for (auto _ : state) {
+        state.PauseTiming();
+        lay_down_old_configuration();
+        state.ResumeTiming();
+        int in = open(old_configuration().c_str(), O_RDONLY | O_CLOEXEC);
+        read_at(in, old.data(), old.size(), 0);
+        close(in);
+        int out = open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        write_at(out, upgraded.data(), upgraded.size(), 0);
+        if (fsync(out) != 0) std::abort();
+        close(out);
+        if (rename(next.c_str(), old_configuration().c_str()) != 0) std::abort();
+        benchmark::DoNotOptimize(old.data());
+    }
+}
+
 BENCHMARK(BM_read_cfg_look);
 BENCHMARK(BM_read_cfg_look_baseline);
 BENCHMARK(BM_write_cfg_calib);
 BENCHMARK(BM_write_cfg_calib_baseline);
+BENCHMARK(BM_cfg_update);
+BENCHMARK(BM_cfg_update_baseline);
 
 } // namespace
