@@ -302,6 +302,37 @@ TEST_F(CfgUpdate, TheResultIsTheCompositionOfTheSectionCalls) {
     }
 }
 
+// A current-layout file stamped 0.60 keeps every carried field; the
+// pulse-processor entries that the dynamic writer computes, the fields
+// that no section carries and the header are what a new file holds.
+TEST_F(CfgUpdate, AFileOfTheCurrentLayoutKeepsEveryCarriedField) {
+    const Bytes old = old_file(0.6f, 30000);
+    vt::write_file(path, old);
+    ASSERT_EQ(cfg_update(1, path.c_str(), 0x55667788u), FI_OK);
+    const Bytes image = vt::read_file(path);
+    ASSERT_EQ(image.size(), old.size());
+    const std::pair<size_t, size_t> carried[] = {
+        {8, 10},       {394, 411},     {413, 588},     {588, 599},   {599, 739},
+        {739, 747},    {771, 796},     {1150, 1152},   {1662, 1702}, {1790, 1816},
+        {1817, 1918},
+        {2014, 2054},  {2148, 2393},   {2521, 3929},   {3929, 5049}, {5209, 5305},
+        {5465, 5733},  {5735, 5899},   {20235, 30000},
+    };
+    for (auto [from, to] : carried)
+        EXPECT_EQ(slice(image, from, to - from), slice(old, from, to - from)) << from;
+    for (int r = 0; r < 128; ++r) {
+        const size_t at = 5899 + 112 * static_cast<size_t>(r);
+        EXPECT_EQ(slice(image, at, 12), slice(old, at, 12)) << r;
+        EXPECT_EQ(slice(image, at + 68, 44), slice(old, at + 68, 44)) << r;
+    }
+    EXPECT_EQ(slice(image, 0, 8), (Bytes{0xF6, 0x28, 0x1C, 0x3F, 0x88, 0x77, 0x66, 0x55}));
+    EXPECT_EQ(image[1816], 1);                            // print_results
+    EXPECT_EQ(vt::get<int16_t>(image, 411), 100);         // word_411
+    EXPECT_EQ(slice(image, 751, 20), Bytes(20, 0));       // stage is not carried
+    EXPECT_EQ(vt::get<int16_t>(image, 5733), 0);          // word_5733
+    EXPECT_EQ(slice(image, 10, 384), Bytes(384, 0));      // the old name slots
+}
+
 TEST_F(CfgUpdate, CurrentFilesAndFilesWithoutAVersionAreLeftAlone) {
     for (float v : {0.61f, 5.0f}) {
         const Bytes old = old_file(v);
@@ -377,6 +408,20 @@ TEST_F(CfgUpdate, OldNameSlotsAndTheSharedFlag) {
         ASSERT_EQ(cfg_update(1, path.c_str(), 0), FI_OK);
         EXPECT_EQ(vt::read_file(path)[1807], kept) << v;
     }
+}
+
+// A region-of-interest block at 1150 with entries would reach over the
+// look fields: it is not written back, and those fields keep their values.
+TEST_F(CfgUpdate, ARegionBlockWithEntriesIsNotCopiedOverTheLookFields) {
+    Bytes old = old_file(0.6f);
+    vt::put(old, 1150, int16_t{3});
+    vt::write_file(path, old);
+    ASSERT_EQ(cfg_update(1, path.c_str(), 0), FI_OK);
+    const Bytes image = vt::read_file(path);
+    EXPECT_EQ(vt::get<int16_t>(image, 1150), 0);
+    EXPECT_EQ(slice(image, 1662, 40), slice(old, 1662, 40));
+    EXPECT_EQ(slice(image, 1790, 26), slice(old, 1790, 26));
+    EXPECT_EQ(slice(image, 1854, 64), slice(old, 1854, 64));
 }
 
 // The CSP file comes out at the standard length, its carried sections and
