@@ -5,6 +5,7 @@
 #include "status.h"
 #include "version.h"
 #include "frame.h"
+#include "cfg.h"
 #include "spc.h"
 #include "spr.h"
 #include "qzf.h"

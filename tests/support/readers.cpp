@@ -12,6 +12,202 @@ template <class T> T *as(void *const *b, int i) { return static_cast<T *>(b[i]);
 
 const std::vector<ReaderCall> &all_readers() {
     static const std::vector<ReaderCall> readers = {
+        // Configuration file.
+        {"read_cfg_auto_qxfs", {4096},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_auto_qxfs(m, p, b[0]);
+         }},
+        {"read_cfg_auto_setup", {1, 4, 2, 4, 1, 1, 1, 1, 1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_auto_setup(m, p, as<uint8_t>(b, 0), b[1], as<int16_t>(b, 2),
+                                        as<int32_t>(b, 3), as<uint8_t>(b, 4), as<uint8_t>(b, 5),
+                                        as<uint8_t>(b, 6), as<uint8_t>(b, 7), as<uint8_t>(b, 8));
+         }},
+        {"read_cfg_auto_spectrum", {1, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_auto_spectrum(m, p, as<uint8_t>(b, 0), b[1]);
+         }},
+        {"read_cfg_autoscaleb", {4, 1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_autoscaleb(m, p, as<int32_t>(b, 0), as<uint8_t>(b, 1));
+         }},
+        {"read_cfg_back", {1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_back(m, p, as<uint8_t>(b, 0));
+         }},
+        {"read_cfg_calib", {4, 4, 2, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_calib(m, p, as<float>(b, 0), as<float>(b, 1), as<int16_t>(b, 2),
+                                   as<int32_t>(b, 3));
+         }},
+        {"read_cfg_det_ev_adc", {4, 4, 4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_det_ev_adc(m, p, as<int32_t>(b, 0), as<int32_t>(b, 1), as<float>(b, 2),
+                                        as<float>(b, 3));
+         }},
+        {"read_cfg_det_package", {2, 2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_det_package(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1));
+         }},
+        {"read_cfg_detect", {92, 16, 16},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_detect(m, p, 1, b[0], b[1], b[2]);
+         }},
+        {"read_cfg_detect (detector 2)", {92, 16, 16},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_detect(m, p, 2, b[0], b[1], b[2]);
+         }},
+        {"read_cfg_qmfeg", {1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_qmfeg(m, p, as<uint8_t>(b, 0));
+         }},
+        {"read_cfg_nilo3_detect", {112},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_nilo3_detect(m, p, 0, 0, 0, b[0]);
+         }},
+        {"read_cfg_nilo3_detect (bank 1, row 7, column 7)", {112},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_nilo3_detect(m, p, 1, 7, 7, b[0]);
+         }},
+        {"read_cfg_nilo3_dynamic", {14336},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_nilo3_dynamic(m, p, b[0]);
+         }},
+        {"read_cfg_nilo3_static", {80},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_nilo3_static(m, p, b[0]);
+         }},
+        {"read_cfg_esc_peak", {1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_esc_peak(m, p, as<uint8_t>(b, 0));
+         }},
+        {"read_cfg_grid", {1, 2, 2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_grid(m, p, as<uint8_t>(b, 0), as<int16_t>(b, 1), as<int16_t>(b, 2));
+         }},
+        {"read_cfg_iob_static", {84},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_iob_static(m, p, b[0]);
+         }},
+        {"read_cfg_last_path", {256},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_last_path(m, p, b[0]);
+         }},
+        {"read_cfg_log_scale", {1, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_log_scale(m, p, as<uint8_t>(b, 0), b[1]);
+         }},
+        {"read_cfg_look", {40, 4, 4, 4, 4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 64},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_look(m, p, b[0], b[1], as<float>(b, 2), b[3], as<int32_t>(b, 4),
+                                  as<uint8_t>(b, 5), as<uint8_t>(b, 6), as<uint8_t>(b, 7),
+                                  as<uint8_t>(b, 8), as<uint8_t>(b, 9), as<uint8_t>(b, 10),
+                                  as<uint8_t>(b, 11), as<uint8_t>(b, 12), as<uint8_t>(b, 13),
+                                  b[14]);
+         }},
+        {"read_cfg_multiply_const", {4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_multiply_const(m, p, as<float>(b, 0), b[1]);
+         }},
+        {"read_cfg_normalize", {4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_normalize(m, p, b[0], as<float>(b, 1));
+         }},
+        {"read_cfg_overlay", {1, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_overlay(m, p, as<uint8_t>(b, 0), b[1]);
+         }},
+        {"read_cfg_package", {2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_package(m, p, as<int16_t>(b, 0));
+         }},
+        {"read_cfg_parameters", {2, 2, 2, 2, 2, 4, 1, 2, 4, 4, 4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_parameters(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1),
+                                        as<int16_t>(b, 2), as<int16_t>(b, 3), as<int16_t>(b, 4),
+                                        as<int32_t>(b, 5), as<uint8_t>(b, 6), as<int16_t>(b, 7),
+                                        as<float>(b, 8), as<float>(b, 9), as<float>(b, 10),
+                                        as<float>(b, 11));
+         }},
+        {"read_cfg_peak_gen", {2, 2, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_peak_gen(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1),
+                                      as<int32_t>(b, 2));
+         }},
+        {"read_cfg_preset", {1, 2, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_preset(m, p, 0, as<uint8_t>(b, 0), as<int16_t>(b, 1), as<float>(b, 2));
+         }},
+        {"read_cfg_preset (index 1)", {1, 2, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_preset(m, p, 1, as<uint8_t>(b, 0), as<int16_t>(b, 1), as<float>(b, 2));
+         }},
+        {"read_cfg_print_display", {1, 1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_print_display(m, p, as<uint8_t>(b, 0), as<uint8_t>(b, 1));
+         }},
+        {"read_cfg_print_info", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_print_info(m, p, as<uint8_t>(b, 0), as<uint8_t>(b, 1),
+                                        as<uint8_t>(b, 2), as<uint8_t>(b, 3), as<uint8_t>(b, 4),
+                                        as<uint8_t>(b, 5), as<uint8_t>(b, 6), as<uint8_t>(b, 7),
+                                        as<uint8_t>(b, 8), as<uint8_t>(b, 9), as<uint8_t>(b, 10),
+                                        as<uint8_t>(b, 11), as<uint8_t>(b, 12), as<float>(b, 13),
+                                        as<float>(b, 14));
+         }},
+        {"read_cfg_print_oxide", {1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_print_oxide(m, p, as<uint8_t>(b, 0));
+         }},
+        {"read_cfg_print_quant", {1, 1, 1, 1, 1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_print_quant(m, p, as<uint8_t>(b, 0), as<uint8_t>(b, 1),
+                                         as<uint8_t>(b, 2), as<uint8_t>(b, 3), as<uint8_t>(b, 4));
+         }},
+        {"read_cfg_print_results", {1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_print_results(m, p, as<uint8_t>(b, 0));
+         }},
+        {"read_cfg_ratemeter", {4, 2, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_ratemeter(m, p, as<float>(b, 0), as<int16_t>(b, 1), b[2]);
+         }},
+        {"read_cfg_ref_std", {1, 2, 2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_ref_std(m, p, as<uint8_t>(b, 0), as<int16_t>(b, 1), as<int16_t>(b, 2));
+         }},
+        {"read_cfg_ref_std_info", {2, 96, 96, 192},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_ref_std_info(m, p, as<int16_t>(b, 0), b[1], b[2], b[3]);
+         }},
+        {"read_cfg_resolution", {32},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_resolution(m, p, 1, as<float>(b, 0));
+         }},
+        {"read_cfg_resolution (detector 2)", {32},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_resolution(m, p, 2, as<float>(b, 0));
+         }},
+        {"read_cfg_samp_labels", {240},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_samp_labels(m, p, b[0]);
+         }},
+        {"read_cfg_stage", {4, 4, 4, 4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_stage(m, p, b[0], b[1], b[2], b[3], b[4]);
+         }},
+        {"read_cfg_stored_scale", {1, 2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_stored_scale(m, p, as<uint8_t>(b, 0), as<int16_t>(b, 1));
+         }},
+        {"read_cfg_sum_abs", {1, 1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return read_cfg_sum_abs(m, p, as<uint8_t>(b, 0), as<uint8_t>(b, 1));
+         }},
+        {"csp_read_cfg_evch", {4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return csp_read_cfg_evch(m, p, as<float>(b, 0));
+         }},
         {"read_spc_data", {2, 4 * MAX_CHANNELS},
          [](uint32_t m, const char *p, void *const *b) {
              return read_spc_data(m, p, as<int16_t>(b, 0), as<int32_t>(b, 1));

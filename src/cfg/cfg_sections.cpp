@@ -1,0 +1,524 @@
+// The configuration file's 39 sections. Most are row tables read and
+// written by the engine; look, preset index 0, det_ev_adc, resolution,
+// last_path, the grouped texts, the pulse-processor blocks and their
+// record accessors are the code of their own.
+#include "cfg/sections.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace vorufi::cfg {
+namespace {
+
+using frame::Cursor;
+using frame::Row;
+using frame::since;
+
+constexpr Place byte_of(Place p, int k) { return {p.offset + static_cast<uint32_t>(k), 1}; }
+
+constexpr Row package_rows[] = {{package, 3, since(0.05f), frame::i16(0)}};
+
+constexpr Row parameters_rows[] = {
+    {parameters_a, 3},
+    {parameters_b, 4},
+    {parameters_c, 5},
+    {parameters_d, 6},
+    {parameters_e, 7},
+    {parameters_f, 8},
+    {parameters_g, 9},
+    {parameters_h, 10},
+    {parameters_i, 11, since(0.51f), frame::f32(50.0f)},
+    {workdist_a, 12, since(0.06f), frame::f32(34.0f)},
+    {workdist_b, 13, since(0.06f), frame::f32(34.0f)},
+    {parameters_l, 14, since(0.06f), frame::f32(50.0f)},
+};
+
+constexpr Row calib_rows[] = {{calib_a, 3}, {calib_b, 4}, {calib_c, 5}, {calib_d, 6}};
+
+constexpr Row detect_1_rows[] = {
+    {detector_record_1, 3}, {detector_table_a_1, 4}, {detector_table_b_1, 5}};
+constexpr Row detect_2_rows[] = {
+    {detector_record_2, 3}, {detector_table_a_2, 4}, {detector_table_b_2, 5}};
+
+// Preset index 1 came with 0.08; older files give flag 0 and leave the
+// mode and value alone.
+constexpr Row preset_1_rows[] = {
+    {preset_flag_1, 3, since(0.08f), frame::u8(0)},
+    {preset_mode_1, 4, since(0.08f)},
+    {preset_value_1, 5, since(0.08f)},
+};
+constexpr Row preset_0_write_rows[] = {{preset_mode_0, 4}, {preset_value_0, 5}, {preset_flag_0, 3}};
+
+constexpr Row det_package_rows[] = {
+    {det_package_a, 3, since(0.3f), frame::i16(0)},
+    {det_package_b, 4, since(0.3f), frame::i16(0)},
+};
+
+constexpr Row det_ev_adc_rows[] = {
+    {det_ev_adc_a, 3, since(0.24f), frame::i32(10)},
+    {det_ev_adc_b, 4, since(0.24f), frame::i32(10)},
+    {det_ev_adc_c, 5, since(0.51f), frame::f32(50.0f)},
+    {det_ev_adc_d, 6, since(0.51f), frame::f32(50.0f)},
+};
+
+constexpr Row stage_rows[] = {
+    {stage_0, 3}, {stage_1, 4}, {stage_2, 5}, {stage_3, 6}, {stage_4, 7}};
+
+constexpr Row multiply_const_rows[] = {
+    {multiply_const_a, 3, since(0.26f), frame::f32(1.0f)},
+    {multiply_const_b, 4, since(0.26f), frame::i32(0)},
+};
+
+// The reader's substitute flags differ from the creator's defaults.
+constexpr Row auto_setup_rows[] = {
+    {auto_setup_a, 3, since(0.22f), frame::u8(0)},
+    {auto_setup_b, 4, since(0.22f), frame::i32(0)},
+    {auto_setup_c, 5, since(0.22f), frame::i16(4)},
+    {auto_setup_d, 6, since(0.22f), frame::i32(100)},
+    {byte_of(auto_setup_flags, 0), 7, since(0.22f), frame::u8(1)},
+    {byte_of(auto_setup_flags, 1), 8, since(0.22f), frame::u8(1)},
+    {byte_of(auto_setup_flags, 2), 9, since(0.22f), frame::u8(1)},
+    {byte_of(auto_setup_flags, 3), 10, since(0.22f), frame::u8(1)},
+    {byte_of(auto_setup_flags, 4), 11, since(0.22f), frame::u8(0)},
+};
+
+// The name's substitute is "qmvoru" with its NUL; bytes 7..95 stay.
+constexpr Row auto_spectrum_rows[] = {
+    {auto_spectrum_flag, 3, since(0.23f), frame::u8(1)},
+    {auto_spectrum_name, 4, since(0.28f),
+     frame::literal(auto_spectrum_name_default, sizeof auto_spectrum_name_default)},
+};
+
+// The writer's order; the reader has its own (read_look).
+constexpr Row look_write_rows[] = {
+    {look_flag_h, 15},
+    {look_flag_i, 16},
+    {look_label, 3},
+    {look_a, 4},
+    {look_b, 5},
+    {look_c, 6},
+    {look_d, 7},
+    {byte_of(look_flags, 0), 8},
+    {byte_of(look_flags, 1), 9},
+    {byte_of(look_flags, 2), 10},
+    {byte_of(look_flags, 3), 11},
+    {byte_of(look_flags, 4), 12},
+    {byte_of(look_flags, 5), 13},
+    {byte_of(look_flags, 6), 14},
+    {look_colors, 17},
+};
+
+constexpr Row overlay_rows[] = {{overlay_flag, 3}, {overlay_text, 4}};
+
+constexpr Row grid_rows[] = {
+    {grid_flag, 3, since(0.22f), frame::u8(0)},
+    {grid_a, 4, since(0.22f), frame::i16(0)},
+    {grid_b, 5, since(0.22f), frame::i16(0)},
+};
+
+constexpr Row esc_peak_rows[] = {{esc_peak, 3, since(0.22f), frame::u8(0)}};
+
+constexpr Row log_scale_rows[] = {
+    {log_scale_flag, 3, since(0.22f), frame::u8(0)},
+    {log_scale_value, 4, since(0.22f), frame::i32(0)},
+};
+
+constexpr Row stored_scale_rows[] = {
+    {stored_scale_flag, 3, since(0.22f), frame::u8(0)},
+    {stored_scale_value, 4, since(0.22f), frame::i16(40)},
+};
+
+constexpr Row normalize_rows[] = {
+    {normalize_a, 3, since(0.22f), frame::i32(0)},
+    {normalize_b, 4, since(0.22f), frame::f32(40.0f)},
+};
+
+constexpr Row peak_gen_rows[] = {
+    {peak_gen_a, 3, since(0.22f), frame::i16(25)},
+    {peak_gen_b, 4, since(0.22f), frame::i16(1)},
+    {peak_gen_c, 5, since(0.22f), frame::i32(1000)},
+};
+
+constexpr Row back_rows[] = {{back_flag, 3, since(0.19f), frame::u8(1)}};
+
+constexpr Row autoscaleb_rows[] = {
+    {autoscale_value, 3, since(0.2f), frame::i32(200)},
+    {autoscale_flag, 4, since(0.2f), frame::u8(1)},
+};
+
+constexpr Row sum_abs_rows[] = {
+    {sum_abs_a, 3, since(0.2f), frame::u8(0)},
+    {sum_abs_b, 4, since(0.2f), frame::u8(0)},
+};
+
+// Older files leave the caller's flag as it was.
+constexpr Row print_results_rows[] = {{print_results, 3, since(0.15f)}};
+
+constexpr Row ratemeter_rows[] = {
+    {ratemeter_a, 3, since(0.09f), frame::f32(0.01f)},
+    {ratemeter_b, 4, since(0.09f), frame::i16(0)},
+    {ratemeter_c, 5, since(0.09f), frame::i32(0)},
+};
+
+constexpr Row qmfeg_rows[] = {{qmfeg, 3, since(0.34f), frame::u8(0)}};
+
+constexpr Row print_info_rows[] = {
+    {byte_of(print_info_flags, 0), 3, since(0.23f), frame::u8(1)},
+    {byte_of(print_info_flags, 1), 4, since(0.23f), frame::u8(1)},
+    {byte_of(print_info_flags, 2), 5, since(0.23f), frame::u8(1)},
+    {byte_of(print_info_flags, 3), 6, since(0.23f), frame::u8(1)},
+    {byte_of(print_info_flags, 4), 7, since(0.23f), frame::u8(1)},
+    {byte_of(print_info_flags, 5), 8, since(0.23f), frame::u8(1)},
+    {byte_of(print_info_flags, 6), 9, since(0.23f), frame::u8(1)},
+    {byte_of(print_info_flags, 7), 10, since(0.23f), frame::u8(1)},
+    {byte_of(print_info_flags, 8), 11, since(0.23f), frame::u8(0)},
+    {byte_of(print_info_flags, 9), 12, since(0.23f), frame::u8(0)},
+    {byte_of(print_info_flags, 10), 13, since(0.23f), frame::u8(1)},
+    {byte_of(print_info_flags, 11), 14, since(0.23f), frame::u8(1)},
+    {byte_of(print_info_flags, 12), 15, since(0.23f), frame::u8(1)},
+    {print_info_a, 16, since(0.23f), frame::f32(1.0f)},
+    {print_info_b, 17, since(0.23f), frame::f32(1.0f)},
+};
+
+// In file order: byte 2047 belongs to parameter 5, byte 2048 to parameter 4.
+constexpr Row print_quant_rows[] = {
+    {byte_of(print_quant_flags, 0), 3, since(0.25f), frame::u8(0)},
+    {byte_of(print_quant_flags, 1), 5, since(0.25f), frame::u8(1)},
+    {byte_of(print_quant_flags, 2), 4, since(0.25f), frame::u8(1)},
+    {byte_of(print_quant_flags, 3), 6, since(0.25f), frame::u8(1)},
+    {byte_of(print_quant_flags, 4), 7, since(0.25f), frame::u8(1)},
+};
+
+constexpr Row print_oxide_rows[] = {{print_oxide, 3, since(0.34f), frame::u8(1)}};
+
+constexpr Row print_display_rows[] = {
+    {print_display_a, 3, since(0.52f), frame::u8(1)},
+    {print_display_b, 4, since(0.52f), frame::u8(0)},
+};
+
+constexpr Row samp_labels_rows[] = {{sample_labels, 3, since(0.28f)}};
+constexpr Row auto_qxfs_rows[] = {{auto_qxfs, 3, since(0.28f)}};
+
+constexpr Row ref_std_rows[] = {
+    {ref_std_flag, 3, since(0.28f), frame::u8(0)},
+    {ref_std_a, 4, since(0.28f), frame::i16(1)},
+    {ref_std_b, 5, since(0.28f), frame::i16(1)},
+};
+
+// Older files give count 0 and leave the three blocks alone.
+constexpr Row ref_std_info_rows[] = {
+    {ref_std_count, 3, since(0.54f), frame::i16(0)},
+    {ref_std_info_a, 4, since(0.54f)},
+    {ref_std_info_b, 5, since(0.54f)},
+    {ref_std_info_c, 6, since(0.54f)},
+};
+
+constexpr Row last_path_rows[] = {{last_path, 3}};
+constexpr Row nilo3_static_rows[] = {{nilo3_static, 3}};
+constexpr Row iob_static_rows[] = {{iob_static, 3}};
+constexpr Row nilo3_dynamic_rows[] = {{nilo3_table, 3}};
+
+// ---- the two directions of a row table ----
+
+template <const auto &rows> fi_status read_table(File &file, Args args) {
+    return frame::read_section(file, frame::Reader{read_only, true, rows}, args);
+}
+template <const auto &rows> fi_status write_table(File &file, ConstArgs args) {
+    return frame::write_section(file, frame::Writer{write_only, rows}, args);
+}
+template <const auto &rows> constexpr Section table(frame::Opening write_opening = write_only) {
+    return {read_only, write_opening, read_table<rows>, write_table<rows>};
+}
+
+template <class T> void store(void *target, const T &value) {
+    std::memcpy(target, &value, sizeof value);
+}
+
+// The hand-written readers: the header check, then body(cursor, version).
+template <class Body> fi_status checked(File &file, Body &&body) {
+    Cursor cursor(file);
+    float v = cursor.version();
+    if (!frame::passes_header_check(v)) return FI_BAD_VERSION;
+    return body(cursor, v);
+}
+
+// An i16 of an older layout delivered as f32; nothing when the file ends
+// before it.
+void read_i16_as_f32(Cursor &cursor, const Place &at, void *target) {
+    int16_t stored;
+    if (cursor.read(at.offset, &stored, sizeof stored) == sizeof stored)
+        store(target, static_cast<float>(stored));
+}
+
+// ---- look ----
+
+// The steps overwrite each other, so their order is the file's history:
+// the colours of a file before 0.06 end with yellow in entry 8, those of
+// a file from 0.06 keep their own.
+fi_status read_look(File &file, Args args) {
+    return checked(file, [&](Cursor &cursor, float v) {
+        auto p = [&](int n) { return args.begin()[n - 3]; }; // parameter n
+        auto *colors = static_cast<uint8_t *>(p(17));
+        auto reset_colors = [&](int first, int count) {
+            std::memcpy(colors + 4 * first, look_colors_default.data() + 4 * first, 4 * count);
+        };
+        if (since(0.11f).holds(v)) cursor.read(look_flag_i.offset, p(16), 1);
+        if (since(0.07f).holds(v)) {
+            cursor.read(look_flag_h.offset, p(15), 1);
+        } else {
+            reset_colors(look_color_yellow, 1);
+        }
+        if (since(0.06f).holds(v)) {
+            cursor.read(look_label.offset, p(3), look_label.width);
+            cursor.read(look_colors.offset, colors, look_colors.width);
+            if (!since(0.3f).holds(v))
+                reset_colors(look_color_grey, 1);
+        } else {
+            store(p(3), uint8_t{0});
+            reset_colors(0, 8);
+        }
+        constexpr Row always_rows[] = {
+            {look_a, 4},
+            {look_b, 5},
+            {look_c, 6},
+            {look_d, 7},
+            {byte_of(look_flags, 0), 8},
+            {byte_of(look_flags, 1), 9},
+            {byte_of(look_flags, 2), 10},
+            {byte_of(look_flags, 3), 11},
+            {byte_of(look_flags, 4), 12},
+            {byte_of(look_flags, 5), 13},
+            {byte_of(look_flags, 6), 14},
+        };
+        return frame::read_rows(cursor, v, always_rows, args);
+    });
+}
+
+// ---- preset ----
+
+// Index 0: the value is an i32 in files before 0.07 and is converted both
+// ways; the flag came with 0.08.
+fi_status read_preset_0(File &file, Args args) {
+    return checked(file, [&](Cursor &cursor, float v) {
+        void *const *p = args.begin(); // flag, mode, value
+        cursor.read(preset_mode_0.offset, p[1], preset_mode_0.width);
+        if (since(0.07f).holds(v)) {
+            cursor.read(preset_value_0.offset, p[2], preset_value_0.width);
+        } else {
+            int32_t stored;
+            if (cursor.read(preset_value_0.offset, &stored, sizeof stored) == sizeof stored)
+                store(p[2], static_cast<float>(stored));
+        }
+        if (since(0.08f).holds(v))
+            cursor.read(preset_flag_0.offset, p[0], preset_flag_0.width);
+        else
+            store(p[0], uint8_t{0});
+        return FI_OK;
+    });
+}
+
+// Reads the version without judging it; a file with none counts as older.
+fi_status write_preset_0(File &file, ConstArgs args) {
+    Cursor cursor(file);
+    float v = cursor.version();
+    const void *const *p = args.begin();
+    if (since(0.07f).holds(v))
+        return frame::write_rows(cursor, v, preset_0_write_rows, args, false);
+    float value;
+    std::memcpy(&value, p[2], sizeof value);
+    const int32_t stored = frame::truncate_i32(value);
+    return frame::write_rows(cursor, v, preset_0_write_rows, {p[0], p[1], &stored}, false);
+}
+
+// ---- det_ev_adc ----
+
+// 0.24 up to 0.51 keeps c and d as i16 at 747 and 749.
+fi_status read_det_ev_adc(File &file, Args args) {
+    return checked(file, [&](Cursor &cursor, float v) {
+        if (since(0.51f).holds(v) || !since(0.24f).holds(v))
+            return frame::read_rows(cursor, v, det_ev_adc_rows, args);
+        void *const *p = args.begin();
+        cursor.read(det_ev_adc_a.offset, p[0], det_ev_adc_a.width);
+        cursor.read(det_ev_adc_b.offset, p[1], det_ev_adc_b.width);
+        read_i16_as_f32(cursor, det_ev_adc_c_old, p[2]);
+        read_i16_as_f32(cursor, det_ev_adc_d_old, p[3]);
+        return FI_OK;
+    });
+}
+
+// ---- resolution ----
+
+// Files before 0.13 give all eight entries the detector record's entry 6.
+// The record is read first whatever the version, as the layout's history
+// reads it; entries 4..7 come from the bytes behind the table.
+template <const Place &record, const Place &resolution>
+fi_status read_resolution(File &file, Args args) {
+    return checked(file, [&](Cursor &cursor, float v) {
+        uint8_t scratch[record.width];
+        size_t got = cursor.read(record.offset, scratch, sizeof scratch);
+        void *table = *args.begin();
+        if (since(0.13f).holds(v)) {
+            cursor.read(resolution.offset, table, resolution.width);
+        } else if (got >= detector_entry_offset(7)) {
+            const uint8_t *entry_6 = scratch + detector_entry_offset(6);
+            for (uint32_t k = 0; k < 8; ++k)
+                std::memcpy(static_cast<uint8_t *>(table) + 4 * k, entry_6, 4);
+        }
+        return FI_OK;
+    });
+}
+// Only the four entries with bytes of their own: the fields behind keep theirs.
+template <const Place &resolution> fi_status write_resolution(File &file, ConstArgs args) {
+    Cursor cursor(file);
+    cursor.write(resolution.offset, *args.begin(), resolution_own_bytes);
+    return FI_OK;
+}
+
+// ---- last_path ----
+
+// 256 bytes from 0.5, the 96-byte slot at 298 from 0.05 (bytes 96..255 of
+// the caller's text stay), and an empty text before.
+fi_status read_last_path(File &file, Args args) {
+    return checked(file, [&](Cursor &cursor, float v) {
+        void *text = *args.begin();
+        if (since(0.5f).holds(v))
+            cursor.read(last_path.offset, text, last_path.width);
+        else if (since(0.05f).holds(v))
+            cursor.read(old_last_path.offset, text, old_last_path.width);
+        else
+            store(text, uint8_t{0});
+        return FI_OK;
+    });
+}
+
+// ---- grouped texts ----
+
+// Before 0.28 each text of the group is made empty by its first byte alone.
+template <const auto &rows, uint16_t stride> fi_status read_text_group(File &file, Args args) {
+    return checked(file, [&](Cursor &cursor, float v) {
+        if (rows[0].gate.holds(v)) return frame::read_rows(cursor, v, rows, args);
+        auto *texts = static_cast<uint8_t *>(*args.begin());
+        for (int k = 0; k < text_group_count; ++k) texts[k * stride] = 0;
+        return FI_OK;
+    });
+}
+
+// ---- pulse-processor blocks ----
+
+// They exist from 0.51; older files fail the call.
+template <const auto &rows> fi_status read_pulse_block(File &file, Args args) {
+    return checked(file, [&](Cursor &cursor, float v) {
+        if (!since(0.51f).holds(v)) return FI_BAD_VERSION;
+        return frame::read_rows(cursor, v, rows, args);
+    });
+}
+
+// The caller's table stays as it is: entries 3 and 8..16 are recomputed in
+// a copy unless the hardware settings file names analyzer type 3.
+fi_status write_nilo3_dynamic(File &file, ConstArgs args) {
+    std::vector<uint8_t> scratch(nilo3_table.width);
+    std::memcpy(scratch.data(), *args.begin(), scratch.size());
+    if (read_hardware_value("AnalyzerType") != 3) recompute_nilo3_row_entries(scratch.data());
+    Cursor cursor(file);
+    cursor.write(nilo3_table.offset, scratch.data(), scratch.size());
+    return FI_OK;
+}
+
+constexpr Section detect_1 = table<detect_1_rows>();
+constexpr Section detect_2 = table<detect_2_rows>();
+constexpr Section resolution_1{read_only, write_only,
+                               read_resolution<detector_record_1, resolution_table_1>,
+                               write_resolution<resolution_table_1>};
+constexpr Section resolution_2{read_only, write_only,
+                               read_resolution<detector_record_2, resolution_table_2>,
+                               write_resolution<resolution_table_2>};
+constexpr Section preset_0{read_only, read_write, read_preset_0, write_preset_0};
+constexpr Section preset_1{read_only, read_write, read_table<preset_1_rows>,
+                           write_table<preset_1_rows>};
+
+} // namespace
+
+namespace sections {
+constexpr Section auto_qxfs{read_only, write_only, read_text_group<auto_qxfs_rows, auto_qxfs_width>,
+                            write_table<auto_qxfs_rows>};
+constexpr Section auto_setup = table<auto_setup_rows>();
+constexpr Section auto_spectrum = table<auto_spectrum_rows>();
+constexpr Section autoscaleb = table<autoscaleb_rows>();
+constexpr Section back = table<back_rows>();
+constexpr Section calib = table<calib_rows>();
+constexpr Section det_ev_adc{read_only, write_only, read_det_ev_adc, write_table<det_ev_adc_rows>};
+constexpr Section det_package = table<det_package_rows>();
+constexpr Section qmfeg = table<qmfeg_rows>();
+constexpr Section nilo3_dynamic{read_only, write_only, read_pulse_block<nilo3_dynamic_rows>,
+                                write_nilo3_dynamic};
+constexpr Section nilo3_static{read_only, write_only, read_pulse_block<nilo3_static_rows>,
+                               write_table<nilo3_static_rows>};
+constexpr Section esc_peak = table<esc_peak_rows>();
+constexpr Section grid = table<grid_rows>();
+constexpr Section iob_static{read_only, write_only, read_pulse_block<iob_static_rows>,
+                             write_table<iob_static_rows>};
+constexpr Section last_path{read_only, write_only, read_last_path, write_table<last_path_rows>};
+constexpr Section log_scale = table<log_scale_rows>();
+constexpr Section look{read_only, write_only, read_look, write_table<look_write_rows>};
+constexpr Section multiply_const = table<multiply_const_rows>();
+constexpr Section normalize = table<normalize_rows>();
+constexpr Section overlay = table<overlay_rows>();
+constexpr Section package = table<package_rows>();
+constexpr Section parameters = table<parameters_rows>(read_write);
+constexpr Section peak_gen = table<peak_gen_rows>();
+constexpr Section print_display = table<print_display_rows>();
+constexpr Section print_info = table<print_info_rows>();
+constexpr Section print_oxide = table<print_oxide_rows>();
+constexpr Section print_quant = table<print_quant_rows>();
+constexpr Section print_results = table<print_results_rows>();
+constexpr Section ratemeter = table<ratemeter_rows>();
+constexpr Section ref_std = table<ref_std_rows>();
+constexpr Section ref_std_info = table<ref_std_info_rows>();
+constexpr Section samp_labels{read_only, write_only,
+                              read_text_group<samp_labels_rows, sample_label_width>,
+                              write_table<samp_labels_rows>};
+constexpr Section stage = table<stage_rows>();
+constexpr Section stored_scale = table<stored_scale_rows>();
+constexpr Section sum_abs = table<sum_abs_rows>();
+
+const Section &detect(int16_t detector) { return detector == 1 ? detect_1 : detect_2; }
+const Section &resolution(int16_t detector) { return detector == 1 ? resolution_1 : resolution_2; }
+const Section &preset(int16_t index) { return index == 0 ? preset_0 : preset_1; }
+} // namespace sections
+
+// A short file gives the record's bytes that it holds; the rest of the
+// caller's record stays.
+fi_status read_nilo3_record(File &file, int index, void *record) {
+    std::vector<uint8_t> scratch(nilo3_table.width);
+    Cursor cursor(file);
+    size_t got = cursor.read(nilo3_table.offset, scratch.data(), scratch.size());
+    size_t start = nilo3_record_bytes * static_cast<size_t>(index);
+    if (got > start)
+        std::memcpy(record, scratch.data() + start,
+                    std::min<size_t>(nilo3_record_bytes, got - start));
+    return FI_OK;
+}
+
+// The whole table goes back; bytes that a short file lacked go as zeros.
+fi_status write_nilo3_record(File &file, int index, const void *record) {
+    std::vector<uint8_t> scratch(nilo3_table.width);
+    Cursor cursor(file);
+    cursor.read(nilo3_table.offset, scratch.data(), scratch.size());
+    std::memcpy(scratch.data() + nilo3_record_bytes * static_cast<size_t>(index), record,
+                nilo3_record_bytes);
+    cursor.write(nilo3_table.offset, scratch.data(), scratch.size());
+    return FI_OK;
+}
+
+fi_status run_read(const Section &section, uint32_t binary_mode, const char *path, Args args) {
+    return frame::with_file(section.read_opening, path, binary_mode,
+                            [&](File &file) { return section.read(file, args); });
+}
+fi_status run_write(const Section &section, uint32_t binary_mode, const char *path,
+                    ConstArgs args) {
+    return frame::with_file(section.write_opening, path, binary_mode,
+                            [&](File &file) { return section.write(file, args); });
+}
+
+} // namespace vorufi::cfg
