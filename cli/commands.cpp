@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace vorufi::cli {
@@ -22,7 +23,8 @@ void report(const std::string &message) { fmt::print(stderr, "vorufi: {}\n", mes
 namespace {
 
 void print_json(const Json &j) {
-    std::cout << j.dump(2) << '\n';
+    // A path need not be UTF-8; its odd bytes become U+FFFD.
+    std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 
 Json info_json(const std::string &path, const Identified &id) {
@@ -306,8 +308,11 @@ void write_csv(const Channels &channels, const std::string &output, const std::s
             throw FileError(fmt::format("{}: cannot be written", output));
         return;
     }
-    fs::path scratch_dir = fs::temp_directory_path() / fmt::format("vorufi-{}", ::getpid());
-    fs::create_directory(scratch_dir);
+    // A private directory of its own: nothing another user made is written through.
+    std::string scratch_template = (fs::temp_directory_path() / "vorufi-XXXXXX").string();
+    if (!::mkdtemp(scratch_template.data()))
+        throw FileError(fmt::format("{}: no scratch directory for the channel text", path));
+    fs::path scratch_dir = scratch_template;
     fs::path scratch = scratch_dir / "channels.csv";
     fi_status status = spc2csv(scratch.c_str(), channels.values.data(), count);
     std::string text;

@@ -23,5 +23,6 @@ install(FILES ${CMAKE_BINARY_DIR}/vorufiConfig.cmake ${CMAKE_BINARY_DIR}/vorufiC
 
 # Relocatable: the prefix is found from where the .pc file lies.
 file(RELATIVE_PATH VORUFI_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+string(REGEX REPLACE "/$" "" VORUFI_PC_TO_PREFIX "${VORUFI_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/vorufi32.pc.in ${CMAKE_BINARY_DIR}/vorufi32.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/vorufi32.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -28,6 +28,10 @@ struct Field {
 };
 constexpr Field text(const char *name, uint16_t block = 0) { return {name, Shown::text, block}; }
 constexpr Field flag(const char *name) { return {name, Shown::flag}; }
+// As many elements as the integer of parameter `count_param` says.
+constexpr Field counted(const char *name, uint8_t count_param) {
+    return {name, Shown::as_typed, 0, count_param};
+}
 
 // One reader's section. A hand-written reader gets rows that describe what
 // it delivers, made from the same places.
@@ -39,8 +43,9 @@ struct Section {
 };
 using Sections = std::span<const Section>;
 
-// Every row named once, every parameter of a reader delivered by exactly
-// one row and numbered from 3 without a gap, no name used twice.
+// Every row named once, every parameter of the reader delivered by exactly
+// one row (numbered from 3 without a gap), every count one of those
+// parameters, and no name used twice.
 constexpr bool well_described(Sections sections) {
     auto same = [](const char *a, const char *b) { return std::string_view(a) == b; };
     for (size_t s = 0; s < sections.size(); ++s) {
@@ -49,7 +54,9 @@ constexpr bool well_described(Sections sections) {
             if (same(sections[t].name, section.name)) return false;
         if (section.rows.empty() || section.rows.size() != section.fields.size()) return false;
         for (size_t i = 0; i < section.rows.size(); ++i) {
-            if (section.rows[i].param < 3 || section.rows[i].param >= 3 + section.rows.size())
+            auto is_param = [&](uint8_t p) { return p >= 3 && p < 3 + section.rows.size(); };
+            if (!is_param(section.rows[i].param)) return false;
+            if (section.fields[i].count_param && !is_param(section.fields[i].count_param))
                 return false;
             for (size_t j = 0; j < i; ++j)
                 if (section.rows[j].param == section.rows[i].param ||

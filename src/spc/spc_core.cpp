@@ -187,7 +187,7 @@ using frame::since;
 // What the readers above deliver, parameter by parameter. A failed gate
 // marks a value made from an older form of the field.
 constexpr Row data_rows[] = {{channel_count, 3}, {channels, 4}};
-constexpr Field data_fields[] = {{"channel_count"}, {"channels", frame::Shown::as_typed, 0, 3}};
+constexpr Field data_fields[] = {{"channel_count"}, frame::counted("channels", 3)};
 
 constexpr Row parameters_rows[] = {
     {parameters_block, 3},
