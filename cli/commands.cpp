@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace vorufi::cli {
@@ -42,19 +42,22 @@ Json info_json(const std::string &path, const Identified &id) {
 std::string info_line(const std::string &path, const Identified &id) {
     std::string version = fmt::format("version {}", float_text(id.probe.version));
     if (id.kind->has_upgrades)
-        version += id.current() ? " (current)"
-                                : fmt::format(" (not current: {})", float_text(id.kind->written_version));
+        version += id.current()
+                       ? " (current)"
+                       : fmt::format(" (not current: {})", float_text(id.kind->written_version));
     std::string state = "intact";
     if (!id.damage.empty()) {
         state = "damaged:";
         for (size_t i = 0; i < id.damage.size(); ++i) state += (i ? "; " : " ") + id.damage[i];
     }
-    return fmt::format("{}: {}, {}, {} bytes, {}", path, id.kind->title, version, id.probe.size, state);
+    return fmt::format("{}: {}, {}, {} bytes, {}", path, id.kind->title, version, id.probe.size,
+                       state);
 }
 
 Identified whole_file(const std::string &path, const Common &common) {
     Identified id = identify(path, common.kind);
-    if (!id.damage.empty()) throw FileError(fmt::format("{}: damaged: {}", path, id.damage.front()));
+    if (!id.damage.empty())
+        throw FileError(fmt::format("{}: damaged: {}", path, id.damage.front()));
     return id;
 }
 
@@ -108,7 +111,8 @@ std::vector<fs::path> files_under(const std::vector<std::string> &paths, bool re
     std::vector<fs::path> files;
     auto of_known_kind = [](const fs::path &p) {
         std::string ext = p.extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         for (const Kind &k : kinds())
             for (std::string_view e : k.extensions)
                 if (e == ext) return true;
@@ -121,12 +125,15 @@ std::vector<fs::path> files_under(const std::vector<std::string> &paths, bool re
             files.push_back(path); // identify() reports a missing or odd file
             continue;
         }
-        if (!recursive) throw FileError(fmt::format("{}: is a directory (give -r to walk it)", given));
+        if (!recursive)
+            throw FileError(fmt::format("{}: is a directory (give -r to walk it)", given));
         std::vector<fs::path> found;
-        fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
+        fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied,
+                                            ec);
         if (ec) throw FileError(fmt::format("{}: cannot be walked: {}", given, ec.message()));
         for (const auto &entry : it)
-            if (entry.is_regular_file(ec) && of_known_kind(entry.path())) found.push_back(entry.path());
+            if (entry.is_regular_file(ec) && of_known_kind(entry.path()))
+                found.push_back(entry.path());
         std::sort(found.begin(), found.end());
         files.insert(files.end(), found.begin(), found.end());
     }
@@ -184,8 +191,9 @@ int show(const std::string &path, const std::vector<std::string> &names, const C
         fmt::print("\n[{}]  {}\n", s.section->name, s.section->reader);
         for (const FieldValue &f : s.fields) {
             std::string note = f.substitute ? "  (" + f.substitute_note() + ")" : "";
-            fmt::print("  {:<{}}  {:<7}  @{:<5}  {:>5}  {}{}\n", f.field->name, name_width, f.type(),
-                       f.offset, f.row->place.width, wrapped(f.text(), value_column), note);
+            fmt::print("  {:<{}}  {:<7}  @{:<5}  {:>5}  {}{}\n", f.field->name, name_width,
+                       f.type(), f.offset, f.row->place.width, wrapped(f.text(), value_column),
+                       note);
         }
     }
     return 0;
@@ -203,8 +211,10 @@ int diff(const std::string &a, const std::string &b, const Common &common) {
     size_t count = 0;
     std::string text;
     size_t name_width = widest_name(va);
-    if (ida.probe.version != idb.probe.version && !(std::isnan(ida.probe.version) && std::isnan(idb.probe.version))) {
-        text += fmt::format("version: {} | {}\n", float_text(ida.probe.version), float_text(idb.probe.version));
+    if (ida.probe.version != idb.probe.version &&
+        !(std::isnan(ida.probe.version) && std::isnan(idb.probe.version))) {
+        text += fmt::format("version: {} | {}\n", float_text(ida.probe.version),
+                            float_text(idb.probe.version));
     }
     for (size_t s = 0; s < va.size(); ++s) {
         Json fields = Json::object();
@@ -227,7 +237,8 @@ int diff(const std::string &a, const std::string &b, const Common &common) {
         j["a"] = a;
         j["b"] = b;
         j["kind"] = ida.kind->name;
-        j["version"] = Json{{"a", float_json(ida.probe.version)}, {"b", float_json(idb.probe.version)}};
+        j["version"] =
+            Json{{"a", float_json(ida.probe.version)}, {"b", float_json(idb.probe.version)}};
         j["differing_fields"] = count;
         j["sections"] = differences;
         print_json(j);
@@ -265,7 +276,8 @@ std::string title_of(const Identified &id, const std::string &path) {
                 SectionValues v = read_section(id, path, s);
                 Json label = v.fields[i].value();
                 if (label.is_array() && !label.empty()) label = label.front();
-                if (label.is_string() && !label.get<std::string>().empty()) title = label.get<std::string>();
+                if (label.is_string() && !label.get<std::string>().empty())
+                    title = label.get<std::string>();
             }
     std::string clean;
     for (unsigned char c : title)
@@ -322,7 +334,8 @@ void write_csv(const Channels &channels, const std::string &output, const std::s
     }
     std::error_code ec;
     fs::remove_all(scratch_dir, ec);
-    if (status != FI_OK) throw FileError(fmt::format("{}: the channel text could not be made", path));
+    if (status != FI_OK)
+        throw FileError(fmt::format("{}: the channel text could not be made", path));
     std::cout << text;
 }
 
@@ -356,7 +369,8 @@ int create(const Kind &kind, const std::string &path) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec)))
         throw FileError(fmt::format("{}: already exists; `new` makes only new files", path));
-    if (kind.create(path.c_str()) != FI_OK) throw FileError(fmt::format("{}: cannot be created", path));
+    if (kind.create(path.c_str()) != FI_OK)
+        throw FileError(fmt::format("{}: cannot be created", path));
     fmt::print("{}: new {}, {} bytes\n", path, kind.title, fs::file_size(path, ec));
     return 0;
 }

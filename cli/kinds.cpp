@@ -54,7 +54,8 @@ const Kind *kind_of_extension(const fs::path &path) {
 std::string known_extensions() {
     std::string list;
     for (const Kind &kind : registry)
-        for (std::string_view e : kind.extensions) list += (list.empty() ? "" : ", ") + std::string(e);
+        for (std::string_view e : kind.extensions)
+            list += (list.empty() ? "" : ", ") + std::string(e);
     return list;
 }
 
@@ -71,7 +72,8 @@ float version_at(const fs::path &path, uint32_t offset) {
     std::ifstream in(path, std::ios::binary);
     uint8_t bytes[4];
     in.seekg(offset);
-    if (!in.read(reinterpret_cast<char *>(bytes), 4)) return std::numeric_limits<float>::quiet_NaN();
+    if (!in.read(reinterpret_cast<char *>(bytes), 4))
+        return std::numeric_limits<float>::quiet_NaN();
     float v;
     std::memcpy(&v, bytes, 4);
     return v;
@@ -81,9 +83,11 @@ float version_at(const fs::path &path, uint32_t offset) {
 std::vector<std::string> damage(const Kind &kind, const Probe &p) {
     std::vector<std::string> found;
     if (p.size < kind.layout_size)
-        found.push_back(fmt::format("shorter than its layout ({} of {} bytes)", p.size, kind.layout_size));
+        found.push_back(
+            fmt::format("shorter than its layout ({} of {} bytes)", p.size, kind.layout_size));
     else if (kind.exact_size && p.size > kind.layout_size)
-        found.push_back(fmt::format("longer than its layout ({} of {} bytes)", p.size, kind.layout_size));
+        found.push_back(
+            fmt::format("longer than its layout ({} of {} bytes)", p.size, kind.layout_size));
     if (std::isnan(p.version))
         found.push_back("its version is not a number");
     else if (!(p.version >= MIN_FORMAT_VERSION))

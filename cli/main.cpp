@@ -36,14 +36,16 @@ int main(int argc, char **argv) {
 
     std::string show_path;
     std::vector<std::string> show_sections;
-    auto *show_cmd = app.add_subcommand("show", "Every section of a file as its readers deliver it");
+    auto *show_cmd =
+        app.add_subcommand("show", "Every section of a file as its readers deliver it");
     show_cmd->add_option("FILE", show_path, "The file")->required();
     show_cmd->add_option("--section", show_sections, "Only this section (repeatable)");
     show_cmd->add_flag("--json", common.json, "One JSON document");
     add_kind(show_cmd);
 
     std::string diff_a, diff_b;
-    auto *diff_cmd = app.add_subcommand("diff", "The fields that differ between two files of one kind");
+    auto *diff_cmd =
+        app.add_subcommand("diff", "The fields that differ between two files of one kind");
     diff_cmd->add_option("A", diff_a, "First file")->required();
     diff_cmd->add_option("B", diff_b, "Second file")->required();
     diff_cmd->add_flag("--json", common.json, "One JSON document");
@@ -51,28 +53,30 @@ int main(int argc, char **argv) {
 
     std::string export_path;
     ExportOptions export_options;
-    auto *export_cmd = app.add_subcommand("export", "A spectrum's channels as CSV or EMSA/MSA text");
+    auto *export_cmd =
+        app.add_subcommand("export", "A spectrum's channels as CSV or EMSA/MSA text");
     export_cmd->add_option("SPECTRUM", export_path, "The spectrum file")->required();
     export_cmd->add_option("--format", export_options.format, "csv (the library's own) or msa")
         ->check(CLI::IsMember({"csv", "msa"}))
         ->capture_default_str();
-    export_cmd->add_option("-o,--output", export_options.output, "Output file (default: standard output)");
-    export_cmd->add_option("--ev-per-channel", export_options.ev_per_channel, "MSA axis: eV per channel")
+    export_cmd->add_option("-o,--output", export_options.output,
+                           "Output file (default: standard output)");
+    export_cmd
+        ->add_option("--ev-per-channel", export_options.ev_per_channel, "MSA axis: eV per channel")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-    export_cmd->add_option("--offset-ev", export_options.offset_ev, "MSA axis: eV of the first channel")
+    export_cmd
+        ->add_option("--offset-ev", export_options.offset_ev, "MSA axis: eV of the first channel")
         ->capture_default_str();
     add_kind(export_cmd);
 
     std::string new_kind, new_path;
     auto *new_cmd = app.add_subcommand("new", "The default file of a kind, made by its creator");
-    new_cmd->add_option("KIND", new_kind, "File kind")
-        ->required()
-        ->check(CLI::IsMember([] {
-            std::vector<std::string> names;
-            for (const Kind &k : kinds()) names.emplace_back(k.name);
-            return names;
-        }()));
+    new_cmd->add_option("KIND", new_kind, "File kind")->required()->check(CLI::IsMember([] {
+        std::vector<std::string> names;
+        for (const Kind &k : kinds()) names.emplace_back(k.name);
+        return names;
+    }()));
     new_cmd->add_option("PATH", new_path, "The file to make (must not exist)")->required();
 
     try {

@@ -10,21 +10,24 @@
 namespace vorufi::cli {
 namespace {
 
-template <class T> constexpr bool is_out = std::is_pointer_v<T> &&
-                                           !std::is_const_v<std::remove_pointer_t<T>>;
+template <class T> constexpr bool is_out =
+    std::is_pointer_v<T> && !std::is_const_v<std::remove_pointer_t<T>>;
 
 template <class T> constexpr Element element_of() {
     using E = std::remove_pointer_t<T>;
-    if constexpr (std::is_same_v<E, int16_t>) return Element::i16;
-    else if constexpr (std::is_same_v<E, int32_t>) return Element::i32;
-    else if constexpr (std::is_same_v<E, float>) return Element::f32;
-    else if constexpr (std::is_same_v<E, uint8_t>) return Element::u8;
-    else return Element::raw;
+    if constexpr (std::is_same_v<E, int16_t>)
+        return Element::i16;
+    else if constexpr (std::is_same_v<E, int32_t>)
+        return Element::i32;
+    else if constexpr (std::is_same_v<E, float>)
+        return Element::f32;
+    else if constexpr (std::is_same_v<E, uint8_t>)
+        return Element::u8;
+    else
+        return Element::raw;
 }
 
-template <class F> struct Signature {
-    static constexpr bool reader = false;
-};
+template <class F> struct Signature { static constexpr bool reader = false; };
 template <class... P> struct Signature<fi_status (*)(uint32_t, const char *, P...)> {
     static constexpr bool reader = sizeof...(P) > 0 && (is_out<P> && ...);
     static constexpr std::array<Element, sizeof...(P)> params{element_of<P>()...};

@@ -127,8 +127,8 @@ SectionValues read_section(const Identified &file, const std::string &path,
                            const frame::Section &section) {
     const ReaderExport *reader = find_reader(section.reader);
     if (!reader || reader->params.size() != section.rows.size())
-        throw FileError(fmt::format("{}: no reader '{}' for section {}", path, section.reader,
-                                    section.name));
+        throw FileError(
+            fmt::format("{}: no reader '{}' for section {}", path, section.reader, section.name));
     // One zeroed buffer per parameter, as wide as its field.
     std::vector<std::vector<uint8_t>> buffers(section.rows.size());
     std::vector<void *> pointers(section.rows.size());
@@ -139,7 +139,8 @@ SectionValues read_section(const Identified &file, const std::string &path,
     }
     fi_status status = reader->call(path.c_str(), pointers.data());
     if (status != FI_OK)
-        throw FileError(fmt::format("{}: {} returned {}", path, section.reader, status_name(status)));
+        throw FileError(
+            fmt::format("{}: {} returned {}", path, section.reader, status_name(status)));
 
     SectionValues out{&section, {}};
     float version = file.probe.version;
@@ -157,8 +158,8 @@ SectionValues read_section(const Identified &file, const std::string &path,
             } else {
                 count = element_at<int32_t>(count_buffer, 0);
             }
-            size_t n = static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(
-                                                                    bytes.size() / element_size(element))));
+            size_t n = static_cast<size_t>(std::clamp<int64_t>(
+                count, 0, static_cast<int64_t>(bytes.size() / element_size(element))));
             bytes.resize(n * element_size(element));
         }
         out.fields.push_back({&field, &row, element, row.place.offset_for(version),
@@ -176,8 +177,10 @@ std::vector<const frame::Section *> select_sections(const Kind &kind,
                                [&](const frame::Section &s) { return name == s.name; });
         if (it == all.end()) {
             std::string list;
-            for (const frame::Section &s : all) list += (list.empty() ? "" : ", ") + std::string(s.name);
-            throw UsageError(fmt::format("a {} has no section '{}' (it has: {})", kind.title, name, list));
+            for (const frame::Section &s : all)
+                list += (list.empty() ? "" : ", ") + std::string(s.name);
+            throw UsageError(
+                fmt::format("a {} has no section '{}' (it has: {})", kind.title, name, list));
         }
     }
     for (const frame::Section &s : all)

@@ -28,7 +28,7 @@ struct FieldValue {
 
     std::string type() const; // float, integer, flag, text or raw
     Json value() const;
-    std::string text() const;          // the value for a person
+    std::string text() const;            // the value for a person
     std::string substitute_note() const; // why it is a substitute; empty if not
 };
 

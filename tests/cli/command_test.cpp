@@ -123,7 +123,8 @@ TEST_F(Command, InfoWalksADirectoryWithR) {
     std::string first, second, third;
     std::getline(lines, first);
     std::getline(lines, second);
-    EXPECT_EQ(first.rfind(dir.path("tree/b.qzf") + ": quantification settings file", 0), 0u) << first;
+    EXPECT_EQ(first.rfind(dir.path("tree/b.qzf") + ": quantification settings file", 0), 0u)
+        << first;
     EXPECT_EQ(second.rfind(dir.path("tree/sub/a.spc") + ": spectrum file", 0), 0u) << second;
     EXPECT_FALSE(std::getline(lines, third));
 }
@@ -169,7 +170,8 @@ TEST_F(Command, ShowJsonIsWhatTheQuantificationReadersDeliver) {
     ASSERT_EQ(oe["omitted_z"]["value"].size(), 48u);
     for (int i = 0; i < 48; ++i) EXPECT_EQ(oe["omitted_z"]["value"][i], omitted[i]);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(oe["peak_params"]["value"][i].get<float>(), peak[i]);
-    EXPECT_EQ(oe["peak_params"]["value"][2].dump(), "1.05") << "floats print in their shortest form";
+    EXPECT_EQ(oe["peak_params"]["value"][2].dump(), "1.05")
+        << "floats print in their shortest form";
 
     int16_t num;
     char read_names[192];
@@ -209,7 +211,8 @@ TEST_F(Command, ShowMarksTheSubstitutesOfAnOlderFile) {
     EXPECT_EQ(zaf["zaf_c"]["substitute"], false);
 
     vt::Outcome plain = vorufi({"show", path, "--section", "coat"});
-    EXPECT_NE(plain.out.find("(substitute: not in files before 0.34)"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("(substitute: not in files before 0.34)"), std::string::npos)
+        << plain.out;
 }
 
 TEST_F(Command, ShowJsonIsWhatTheSpectrumAndStandardsReadersDeliver) {
@@ -220,7 +223,8 @@ TEST_F(Command, ShowJsonIsWhatTheSpectrumAndStandardsReadersDeliver) {
     ASSERT_EQ(read_spc_data(1, path.c_str(), &count, channels), FI_OK);
     EXPECT_EQ(s["data"]["fields"]["channel_count"]["value"], count);
     ASSERT_EQ(s["data"]["fields"]["channels"]["value"].size(), static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) EXPECT_EQ(s["data"]["fields"]["channels"]["value"][i], channels[i]);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(s["data"]["fields"]["channels"]["value"][i], channels[i]);
 
     uint8_t block[92];
     int32_t a_int;
@@ -389,10 +393,14 @@ TEST_F(Command, BadInputGetsOneLineAndFails) {
         {{"info", dir.path("missing.qzf")}, "missing.qzf", "no such file"},
         {{"show", dir.path("folder.qzf")}, "folder.qzf", "is a directory"},
         {{"info", dir.path("folder.qzf")}, "folder.qzf", "is a directory"},
-        {{"show", dir.path("short.qzf")}, "short.qzf", "shorter than its layout (3000 of 6342 bytes)"},
+        {{"show", dir.path("short.qzf")},
+         "short.qzf",
+         "shorter than its layout (3000 of 6342 bytes)"},
         {{"export", dir.path("short.spc")}, "short.spc", "shorter than its layout"},
         {{"show", dir.path("spectrum.qzf")}, "spectrum.qzf", "holds a spectrum file"},
-        {{"export", dir.path("settings.spc")}, "settings.spc", "holds a quantification settings file"},
+        {{"export", dir.path("settings.spc")},
+         "settings.spc",
+         "holds a quantification settings file"},
         {{"show", "--kind", "std", good}, "good.qzf", "not a standards file"},
         {{"show", dir.path("settings.bin")}, "settings.bin", "cannot tell its kind"},
         {{"diff", good, spectrum}, "s.spc", "only files of one kind compare"},

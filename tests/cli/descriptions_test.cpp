@@ -81,7 +81,8 @@ TEST(Descriptions, FieldTypesAreThoseOfTheExportList) {
             for (size_t i = 0; i < section.rows.size(); ++i) {
                 const auto &row = section.rows[i];
                 Element e = reader->params[row.param - 3];
-                EXPECT_EQ(row.place.width % vorufi::cli::element_size(e), 0u) << section.fields[i].name;
+                EXPECT_EQ(row.place.width % vorufi::cli::element_size(e), 0u)
+                    << section.fields[i].name;
                 if (section.fields[i].shown == vorufi::frame::Shown::flag) {
                     EXPECT_EQ(e, Element::u8);
                 }
