@@ -270,10 +270,10 @@ Channels read_channels(const Identified &id, const std::string &path) {
 // at most 64 characters of printable text.
 std::string title_of(const Identified &id, const std::string &path) {
     std::string title = fs::path(path).stem().string();
-    for (const frame::Section &s : id.kind->sections())
-        for (size_t i = 0; i < s.fields.size(); ++i)
-            if (std::string_view(s.fields[i].name) == "spect_label") {
-                SectionValues v = read_section(id, path, s);
+    for (const frame::Section *s : id.kind->sections())
+        for (size_t i = 0; i < s->fields.size(); ++i)
+            if (std::string_view(s->fields[i].name) == "spect_label") {
+                SectionValues v = read_section(id, path, *s);
                 Json label = v.fields[i].value();
                 if (label.is_array() && !label.empty()) label = label.front();
                 if (label.is_string() && !label.get<std::string>().empty())

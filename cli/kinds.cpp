@@ -21,8 +21,12 @@ constexpr std::string_view spc_extensions[] = {".spc"};
 constexpr std::string_view qzf_extensions[] = {".qzf"};
 constexpr std::string_view std_extensions[] = {".std"};
 
+constexpr SectionList spc_sections[] = {spc::described_sections};
+constexpr SectionList qzf_sections[] = {qzf::described_sections};
+constexpr SectionList std_sections[] = {standards::described_sections};
+
 const Kind registry[] = {
-    {"spc", "spectrum file", spc_extensions, spc::described_sections, 0, FORMAT_VERSION, true,
+    {"spc", "spectrum file", spc_extensions, spc_sections, 0, FORMAT_VERSION, true,
      // A spectrum is whole once its file name is stored; the blocks behind
      // it come and go with the writers.
      spc::file_name.offset + 1, false,
@@ -30,10 +34,10 @@ const Kind registry[] = {
          const uint32_t zero = 0;
          return create_spc(1, path, 0, &zero, &zero);
      }},
-    {"qzf", "quantification settings file", qzf_extensions, qzf::described_sections, 0,
+    {"qzf", "quantification settings file", qzf_extensions, qzf_sections, 0,
      QZF_FORMAT_VERSION, false, qzf::default_file_size, true,
      [](const char *path) { return create_def_qzf(1, path, 0); }},
-    {"std", "standards file", std_extensions, standards::described_sections, 0, FORMAT_VERSION,
+    {"std", "standards file", std_extensions, std_sections, 0, FORMAT_VERSION,
      false, standards::default_file_size, true,
      [](const char *path) { return create_def_std(1, path, 0); }},
 };
@@ -102,6 +106,13 @@ std::vector<std::string> damage(const Kind &kind, const Probe &p) {
 } // namespace
 
 std::span<const Kind> kinds() { return registry; }
+
+std::vector<const frame::Section *> Kind::sections() const {
+    std::vector<const frame::Section *> all;
+    for (SectionList list : section_lists)
+        for (const frame::Section &section : list()) all.push_back(&section);
+    return all;
+}
 
 const Kind *kind_named(std::string_view name) {
     for (const Kind &kind : registry)

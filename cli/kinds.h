@@ -25,11 +25,14 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A family's sections, as its source files list them beside their tables.
+using SectionList = frame::Sections (*)();
+
 struct Kind {
     std::string_view name;  // as given to --kind and `new`
     std::string_view title; // for messages
     std::span<const std::string_view> extensions;
-    frame::Sections (*sections)();
+    std::span<const SectionList> section_lists; // shown in this order
     uint32_t version_offset = 0;
     float written_version; // what this release's creators write
     bool has_upgrades;     // files older than written_version can be brought to it
@@ -39,6 +42,8 @@ struct Kind {
     // Brings the file to written_version, all or nothing; null until the
     // kind's upgrader is part of the library.
     fi_status (*upgrade)(const char *path) = nullptr;
+
+    std::vector<const frame::Section *> sections() const;
 };
 
 std::span<const Kind> kinds();

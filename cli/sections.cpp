@@ -170,22 +170,20 @@ SectionValues read_section(const Identified &file, const std::string &path,
 
 std::vector<const frame::Section *> select_sections(const Kind &kind,
                                                     const std::vector<std::string> &names) {
-    frame::Sections all = kind.sections();
-    std::vector<const frame::Section *> chosen;
+    std::vector<const frame::Section *> all = kind.sections();
     for (const std::string &name : names) {
-        auto it = std::find_if(all.begin(), all.end(),
-                               [&](const frame::Section &s) { return name == s.name; });
-        if (it == all.end()) {
+        if (std::none_of(all.begin(), all.end(), [&](auto *s) { return name == s->name; })) {
             std::string list;
-            for (const frame::Section &s : all)
-                list += (list.empty() ? "" : ", ") + std::string(s.name);
+            for (const frame::Section *s : all)
+                list += (list.empty() ? "" : ", ") + std::string(s->name);
             throw UsageError(
                 fmt::format("a {} has no section '{}' (it has: {})", kind.title, name, list));
         }
     }
-    for (const frame::Section &s : all)
-        if (names.empty() || std::find(names.begin(), names.end(), s.name) != names.end())
-            chosen.push_back(&s);
+    std::vector<const frame::Section *> chosen;
+    for (const frame::Section *s : all)
+        if (names.empty() || std::find(names.begin(), names.end(), s->name) != names.end())
+            chosen.push_back(s);
     return chosen;
 }
 

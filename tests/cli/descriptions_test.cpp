@@ -56,7 +56,7 @@ std::string listed_name(Element e) {
 TEST(Descriptions, EveryReaderInTheExportListHasASection) {
     std::set<std::string> described;
     for (const Kind &kind : vorufi::cli::kinds())
-        for (const auto &section : kind.sections()) described.insert(section.reader);
+        for (const auto *section : kind.sections()) described.insert(section->reader);
     auto exports = listed_exports();
     ASSERT_GT(exports.size(), 50u);
     for (const auto &[name, params] : exports)
@@ -67,11 +67,14 @@ TEST(Descriptions, EveryReaderInTheExportListHasASection) {
         EXPECT_TRUE(exports.count(reader)) << reader << " is described but not exported";
 }
 
-TEST(Descriptions, FieldTypesAreThoseOfTheExportList) {
+TEST(Descriptions, NamesAreUniqueAndTypesThoseOfTheExportList) {
     auto exports = listed_exports();
     for (const Kind &kind : vorufi::cli::kinds()) {
-        for (const auto &section : kind.sections()) {
+        std::set<std::string> names;
+        for (const auto *s : kind.sections()) {
+            const auto &section = *s;
             SCOPED_TRACE(section.reader);
+            EXPECT_TRUE(names.insert(section.name).second) << "two sections named " << section.name;
             const auto *reader = vorufi::cli::find_reader(section.reader);
             ASSERT_NE(reader, nullptr);
             const auto &params = exports[section.reader];
@@ -104,7 +107,8 @@ TEST(Descriptions, ShowPresentsEveryFieldOfEverySection) {
         ASSERT_EQ(shown.status, 0) << shown.err;
         auto doc = nlohmann::json::parse(shown.out);
         EXPECT_EQ(doc["sections"].size(), kind.sections().size());
-        for (const auto &section : kind.sections()) {
+        for (const auto *s : kind.sections()) {
+            const auto &section = *s;
             const auto &fields = doc["sections"][section.name]["fields"];
             EXPECT_EQ(fields.size(), section.fields.size()) << section.name;
             for (size_t i = 0; i < section.fields.size(); ++i) {
@@ -117,8 +121,8 @@ TEST(Descriptions, ShowPresentsEveryFieldOfEverySection) {
         }
         // Plain text names them too.
         vt::Outcome plain = vt::vorufi({"show", path});
-        for (const auto &section : kind.sections())
-            for (const auto &field : section.fields)
+        for (const auto *section : kind.sections())
+            for (const auto &field : section->fields)
                 EXPECT_NE(plain.out.find(std::string("  ") + field.name + " "), std::string::npos)
                     << field.name;
     }
