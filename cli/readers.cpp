@@ -50,10 +50,13 @@ template <class F, F Fn> constexpr ReaderExport entry(std::string_view name) {
 }
 
 #define VORUFI_EXPORT(name, count, ...) entry<decltype(&::name), &::name>(#name),
+// An export with a result of its own (not fi_status) reads no section.
+#define VORUFI_EXPORT_RESULT(name, result, count, ...)
 constexpr ReaderExport exports[] = {
 #include "export_table.inc"
 };
 #undef VORUFI_EXPORT
+#undef VORUFI_EXPORT_RESULT
 
 } // namespace
 
