@@ -366,6 +366,7 @@ int export_spectrum(const std::string &path, const ExportOptions &options, const
 }
 
 int create(const Kind &kind, const std::string &path) {
+    if (!kind.create) throw UsageError(fmt::format("the library makes no new {}", kind.title));
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec)))
         throw FileError(fmt::format("{}: already exists; `new` makes only new files", path));

@@ -1,12 +1,15 @@
 #include "kinds.h"
 
 #include "qzf/layout.h"
+#include "sem/layout.h"
 #include "spc/layout.h"
 #include "std/layout.h"
+#include "tables/layout.h"
 #include "vorufi/vorufi.h"
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -25,6 +28,21 @@ constexpr SectionList spc_sections[] = {spc::described_sections};
 constexpr SectionList qzf_sections[] = {qzf::described_sections};
 constexpr SectionList std_sections[] = {standards::described_sections};
 
+// No name is given to these files anywhere else: one of the command's own each.
+constexpr std::string_view sem_extensions[] = {".sem"};
+constexpr std::string_view eng_extensions[] = {".eng"};
+constexpr std::string_view oxide_extensions[] = {".oxd"};
+constexpr std::string_view pei_extensions[] = {".pei"};
+constexpr std::string_view extscan_extensions[] = {".xsp"};
+
+constexpr SectionList sem_sections[] = {sem::described_sections};
+constexpr SectionList eng_sections[] = {tables::energy_sections};
+constexpr SectionList oxide_sections[] = {tables::oxide_sections};
+constexpr SectionList pei_sections[] = {tables::pei_sections};
+constexpr SectionList extscan_sections[] = {tables::extscan_sections};
+
+constexpr uint32_t end_of(frame::Place p) { return p.offset + p.width; }
+
 const Kind registry[] = {
     {"spc", "spectrum file", spc_extensions, spc_sections, 0, FORMAT_VERSION, true,
      // A spectrum is whole once its file name is stored; the blocks behind
@@ -40,6 +58,33 @@ const Kind registry[] = {
     {"std", "standards file", std_extensions, std_sections, 0, FORMAT_VERSION,
      false, standards::default_file_size, true,
      [](const char *path) { return create_def_std(1, path, 0); }},
+    // The record as read_sem_params would make it.
+    {"sem", "SEM parameter file", sem_extensions, sem_sections, sem::sem_version.offset,
+     SEM_RECORD_VERSION, false, sem::record_size, true,
+     [](const char *path) { return create_def_sem(1, path, std::bit_cast<uint32_t>(3.2f), 0); },
+     nullptr, SEM_MIN_VERSION},
+    // The tables' files are complete once their last block is there; what
+    // lies beyond it is not theirs, so size and version tell them from
+    // nothing else.
+    {"eng", "energy table", eng_extensions, eng_sections, 0, FORMAT_VERSION, false,
+     end_of(tables::entry_map), false, nullptr, nullptr, MIN_FORMAT_VERSION, false},
+    // Its creator lays down the header alone; the table written after it
+    // (all zero) makes the file whole.
+    {"oxide", "oxide table", oxide_extensions, oxide_sections, 0, FORMAT_VERSION, false,
+     end_of(tables::oxide_table), false,
+     [](const char *path) {
+         const uint8_t table[OXIDE_TABLE_SIZE] = {};
+         fi_status made = create_oxide(1, path, 0);
+         return made == FI_OK ? write_oxide_table(1, path, table) : made;
+     },
+     nullptr, MIN_FORMAT_VERSION, false},
+    {"pei", "pei table", pei_extensions, pei_sections, 0, FORMAT_VERSION, false,
+     tables::pei_file_size, false, [](const char *path) { return create_pei(1, path, 0); },
+     nullptr, MIN_FORMAT_VERSION, false},
+    // The record as read_extscan_params would make it.
+    {"extscan", "extended-scan parameter file", extscan_extensions, extscan_sections,
+     tables::extscan_version.offset, EXTSCAN_VERSION, false, tables::extscan_size, true,
+     [](const char *path) { return create_def_extscan_prms(1, path, 3.2f, 0); }},
 };
 
 std::string lower(std::string s) {
@@ -94,9 +139,9 @@ std::vector<std::string> damage(const Kind &kind, const Probe &p) {
             fmt::format("longer than its layout ({} of {} bytes)", p.size, kind.layout_size));
     if (std::isnan(p.version))
         found.push_back("its version is not a number");
-    else if (!(p.version >= MIN_FORMAT_VERSION))
+    else if (!(p.version >= kind.oldest_version))
         found.push_back(fmt::format("its version {} is below {}", float_text(p.version),
-                                    float_text(MIN_FORMAT_VERSION)));
+                                    float_text(kind.oldest_version)));
     else if (p.version > kind.written_version)
         found.push_back(fmt::format("its version {} is newer than this release writes ({})",
                                     float_text(p.version), float_text(kind.written_version)));
@@ -149,7 +194,7 @@ Identified identify(const fs::path &path, const Kind *forced) {
     if (id.damage.empty()) return id;
     // Whole as another kind: the name (or --kind) is wrong, not the file.
     for (const Kind &other : registry) {
-        if (&other == kind) continue;
+        if (&other == kind || !other.told_by_content) continue;
         Probe as_other{id.probe.size, version_at(path, other.version_offset)};
         if (damage(other, as_other).empty())
             throw FileError(fmt::format("{}: holds a {} (version {}, {} bytes), not a {}",

@@ -4,6 +4,7 @@
 
 #include "frame/describe.h"
 #include "vorufi/status.h"
+#include "vorufi/version.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -38,10 +39,14 @@ struct Kind {
     bool has_upgrades;     // files older than written_version can be brought to it
     uint64_t layout_size;  // bytes of a complete file
     bool exact_size;       // complete files are exactly layout_size long
-    fi_status (*create)(const char *path);
+    fi_status (*create)(const char *path); // null: the library has no creator
     // Brings the file to written_version, all or nothing; null until the
     // kind's upgrader is part of the library.
     fi_status (*upgrade)(const char *path) = nullptr;
+    float oldest_version = MIN_FORMAT_VERSION; // its readers refuse older files
+    // Size and version tell such a file from the others, so that a file
+    // named as another kind can be recognised as this one.
+    bool told_by_content = true;
 
     std::vector<const frame::Section *> sections() const;
 };

@@ -74,7 +74,8 @@ int main(int argc, char **argv) {
     auto *new_cmd = app.add_subcommand("new", "The default file of a kind, made by its creator");
     new_cmd->add_option("KIND", new_kind, "File kind")->required()->check(CLI::IsMember([] {
         std::vector<std::string> names;
-        for (const Kind &k : kinds()) names.emplace_back(k.name);
+        for (const Kind &k : kinds())
+            if (k.create) names.emplace_back(k.name);
         return names;
     }()));
     new_cmd->add_option("PATH", new_path, "The file to make (must not exist)")->required();

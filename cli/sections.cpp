@@ -77,7 +77,9 @@ Json FieldValue::value() const {
         for (size_t at = 0; at < bytes.size(); at += block)
             items.emplace_back(name_text(bytes.data() + at, std::min(block, bytes.size() - at)));
     } else if (element == Element::raw) {
-        return hex(bytes.data(), bytes.size());
+        if (!field->block) return hex(bytes.data(), bytes.size());
+        for (size_t at = 0; at < bytes.size(); at += field->block)
+            items.emplace_back(hex(bytes.data() + at, std::min<size_t>(field->block, bytes.size() - at)));
     } else {
         size_t n = bytes.size() / element_size(element);
         for (size_t i = 0; i < n; ++i) {
@@ -137,7 +139,8 @@ SectionValues read_section(const Identified &file, const std::string &path,
         buffer.assign(std::max<size_t>(row.place.width, 4), 0);
         pointers[row.param - 3] = buffer.data();
     }
-    fi_status status = reader->call(path.c_str(), pointers.data());
+    auto call = section.reads_existing_file ? section.reads_existing_file : reader->call;
+    fi_status status = call(path.c_str(), pointers.data());
     if (status != FI_OK)
         throw FileError(
             fmt::format("{}: {} returned {}", path, section.reader, status_name(status)));
@@ -158,9 +161,10 @@ SectionValues read_section(const Identified &file, const std::string &path,
             } else {
                 count = element_at<int32_t>(count_buffer, 0);
             }
-            size_t n = static_cast<size_t>(std::clamp<int64_t>(
-                count, 0, static_cast<int64_t>(bytes.size() / element_size(element))));
-            bytes.resize(n * element_size(element));
+            size_t unit = field.block ? field.block : element_size(element);
+            size_t n = static_cast<size_t>(
+                std::clamp<int64_t>(count, 0, static_cast<int64_t>(bytes.size() / unit)));
+            bytes.resize(n * unit);
         }
         out.fields.push_back({&field, &row, element, row.place.offset_for(version),
                               !row.gate.holds(version), std::move(bytes)});

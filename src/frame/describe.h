@@ -18,19 +18,25 @@ enum class Shown : uint8_t {
     flag,     // u8 elements as true or false
     text,     // NUL-ended name blocks (one per `block` bytes, or the whole field)
 };
+// Raw bytes with a `block` read as one record (in hex) per block.
 
 // Names rows[i] of its section.
 struct Field {
     const char *name;
     Shown shown = Shown::as_typed;
     uint16_t block = 0;      // text: bytes per name block; 0 for one block
-    uint8_t count_param = 0; // elements delivered: the value of this parameter (0: all)
+    uint8_t count_param = 0; // elements (blocks, where given) delivered: the value of this
+                             // parameter (0: all)
 };
 constexpr Field text(const char *name, uint16_t block = 0) { return {name, Shown::text, block}; }
 constexpr Field flag(const char *name) { return {name, Shown::flag}; }
 // As many elements as the integer of parameter `count_param` says.
 constexpr Field counted(const char *name, uint8_t count_param) {
     return {name, Shown::as_typed, 0, count_param};
+}
+// Raw records of `block` bytes, as many as parameter `count_param` says.
+constexpr Field records(const char *name, uint16_t block, uint8_t count_param) {
+    return {name, Shown::as_typed, block, count_param};
 }
 
 // One reader's section. A hand-written reader gets rows that describe what
@@ -40,6 +46,10 @@ struct Section {
     const char *reader; // the export
     Rows rows;
     std::span<const Field> fields; // one per row, in row order
+    // For a reader that makes the file it does not find: the same delivery
+    // from a file that is there, making none. A program that shows files
+    // reads through this (binary mode, one buffer per parameter).
+    fi_status (*reads_existing_file)(const char *path, void *const *buffers) = nullptr;
 };
 using Sections = std::span<const Section>;
 
@@ -57,6 +67,8 @@ constexpr bool well_described(Sections sections) {
             auto is_param = [&](uint8_t p) { return p >= 3 && p < 3 + section.rows.size(); };
             if (!is_param(section.rows[i].param)) return false;
             if (section.fields[i].count_param && !is_param(section.fields[i].count_param))
+                return false;
+            if (section.fields[i].block && section.rows[i].place.width % section.fields[i].block)
                 return false;
             for (size_t j = 0; j < i; ++j)
                 if (section.rows[j].param == section.rows[i].param ||
@@ -78,4 +90,14 @@ frame::Sections described_sections();
 }
 namespace vorufi::standards {
 frame::Sections described_sections();
+}
+namespace vorufi::sem {
+frame::Sections described_sections();
+}
+// One file kind each.
+namespace vorufi::tables {
+frame::Sections energy_sections();
+frame::Sections oxide_sections();
+frame::Sections pei_sections();
+frame::Sections extscan_sections();
 }

@@ -4,7 +4,9 @@
 #include "cli/run_command.h"
 #include "kinds.h"
 #include "readers.h"
+#include "sections.h"
 #include "support/test_support.h"
+#include "vorufi/vorufi.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,9 +36,11 @@ std::map<std::string, std::vector<std::string>> listed_exports() {
 }
 
 // A reader takes binary_mode, the path and variables it fills; the no-op
-// exports (ptr parameters) are not readers.
+// exports (ptr parameters) and the reader of an open results descriptor
+// are not readers of a file by its name.
 bool is_reader(const std::string &name, const std::vector<std::string> &params) {
     if (name.rfind("read_", 0) != 0 || params.size() < 3) return false;
+    if (params[0] != "flag" || params[1] != "path") return false;
     for (size_t i = 2; i < params.size(); ++i)
         if (params[i].rfind("out:", 0) != 0) return false;
     return true;
@@ -97,12 +101,30 @@ TEST(Descriptions, NamesAreUniqueAndTypesThoseOfTheExportList) {
     }
 }
 
+// A file of a kind that the library has no creator for, made by its writers.
+void make_without_creator(const Kind &kind, const std::string &path) {
+    if (kind.name == "eng") {
+        ASSERT_EQ(create_oxide(1, path.c_str(), 0), FI_OK);
+        int16_t count = 1, map[ENG_MAX_ENTRIES] = {};
+        map[2] = 1;
+        uint8_t a[ENG_RECORD_A_SIZE] = {}, b[ENG_RECORD_B_SIZE] = {};
+        ASSERT_EQ(write_eng_table(1, path.c_str(), &count, map, a, b), FI_OK);
+        return;
+    }
+    FAIL() << kind.name << " has no creator, and this test no other way to make one";
+}
+
 TEST(Descriptions, ShowPresentsEveryFieldOfEverySection) {
     vt::TempDir dir;
     for (const Kind &kind : vorufi::cli::kinds()) {
         SCOPED_TRACE(std::string(kind.name));
         std::string path = dir.path(std::string("new") + std::string(kind.extensions.front()));
-        ASSERT_EQ(vt::vorufi({"new", std::string(kind.name), path}).status, 0);
+        if (kind.create) {
+            ASSERT_EQ(vt::vorufi({"new", std::string(kind.name), path}).status, 0);
+        } else {
+            make_without_creator(kind, path);
+            EXPECT_EQ(vt::vorufi({"new", std::string(kind.name), dir.path("x")}).status, 2);
+        }
         vt::Outcome shown = vt::vorufi({"show", "--json", path});
         ASSERT_EQ(shown.status, 0) << shown.err;
         auto doc = nlohmann::json::parse(shown.out);
@@ -125,6 +147,29 @@ TEST(Descriptions, ShowPresentsEveryFieldOfEverySection) {
             for (const auto &field : section->fields)
                 EXPECT_NE(plain.out.find(std::string("  ") + field.name + " "), std::string::npos)
                     << field.name;
+    }
+}
+
+// Showing a file never makes or changes one, whatever its readers do with
+// a missing or short file.
+TEST(Descriptions, ReadingASectionMakesAndChangesNoFile) {
+    vt::TempDir dir;
+    for (const Kind &kind : vorufi::cli::kinds()) {
+        for (const auto *section : kind.sections()) {
+            SCOPED_TRACE(std::string(kind.name) + " " + section->name);
+            std::string missing = dir.path("missing");
+            vorufi::cli::Identified id{&kind, {}, {}};
+            EXPECT_THROW(vorufi::cli::read_section(id, missing, *section), vorufi::cli::FileError);
+            EXPECT_FALSE(vt::file_exists(missing));
+            std::string short_file = dir.path("short");
+            const vt::Bytes few = {1, 2, 3};
+            vt::write_file(short_file, few);
+            try {
+                vorufi::cli::read_section(id, short_file, *section);
+            } catch (const vorufi::cli::FileError &) {
+            }
+            EXPECT_EQ(vt::read_file(short_file), few);
+        }
     }
 }
 
