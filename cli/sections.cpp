@@ -79,7 +79,8 @@ Json FieldValue::value() const {
     } else if (element == Element::raw) {
         if (!field->block) return hex(bytes.data(), bytes.size());
         for (size_t at = 0; at < bytes.size(); at += field->block)
-            items.emplace_back(hex(bytes.data() + at, std::min<size_t>(field->block, bytes.size() - at)));
+            items.emplace_back(
+                hex(bytes.data() + at, std::min<size_t>(field->block, bytes.size() - at)));
     } else {
         size_t n = bytes.size() / element_size(element);
         for (size_t i = 0; i < n; ++i) {

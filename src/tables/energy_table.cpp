@@ -94,7 +94,8 @@ fi_status write_table(File &file, const int16_t *count, const int16_t *map,
 // first body of its kind and is as wide as the caller's array.
 constexpr Place delivered_a{entry_bodies, record_a_width * max_entries};
 constexpr Place delivered_b{entry_bodies + body_a_width, record_b_width * max_entries};
-constexpr Row delivered_rows[] = {{entry_count, 3}, {entry_map, 4}, {delivered_a, 5}, {delivered_b, 6}};
+constexpr Row delivered_rows[] = {
+    {entry_count, 3}, {entry_map, 4}, {delivered_a, 5}, {delivered_b, 6}};
 constexpr frame::Field delivered_fields[] = {
     {"entry_count"},
     {"entry_map"},
