@@ -24,7 +24,8 @@ constexpr std::string_view spc_extensions[] = {".spc"};
 constexpr std::string_view qzf_extensions[] = {".qzf"};
 constexpr std::string_view std_extensions[] = {".std"};
 
-constexpr SectionList spc_sections[] = {spc::described_sections};
+constexpr SectionList spc_sections[] = {spc::described_sections, spc::label_sections,
+                                        spc::analysis_sections, spc::project_sections};
 constexpr SectionList qzf_sections[] = {qzf::described_sections};
 constexpr SectionList std_sections[] = {standards::described_sections};
 

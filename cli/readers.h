@@ -25,12 +25,17 @@ constexpr size_t element_size(Element e) {
 
 struct ReaderExport {
     std::string_view name;
-    // Parameters 3 onward, in order.
+    // The variables it fills, in order (numbered from 3 in the rows).
     std::span<const Element> params;
-    fi_status (*call)(const char *path, void *const *buffers);
+    // Integers it takes by value besides binary_mode, in order.
+    size_t arguments;
+    // binary_mode (where it has one) is 1; `arguments` holds as many values
+    // as it takes.
+    fi_status (*call)(const char *path, const uint32_t *arguments, void *const *buffers);
 };
 
-// Null when `name` is no export of the form (binary_mode, path, T *...).
+// Null when `name` is no export that takes a path, fills variables and
+// otherwise takes only integers (binary_mode first, where it has one).
 const ReaderExport *find_reader(std::string_view name);
 
 } // namespace vorufi::cli

@@ -126,25 +126,70 @@ std::string FieldValue::substitute_note() const {
     return fmt::format("substitute: not in files {}", when);
 }
 
-SectionValues read_section(const Identified &file, const std::string &path,
-                           const frame::Section &section) {
+namespace {
+
+const ReaderExport &reader_of(const std::string &path, const frame::Section &section) {
     const ReaderExport *reader = find_reader(section.reader);
-    if (!reader || reader->params.size() != section.rows.size())
+    size_t arguments = section.arguments.size() + (section.records_counted_by ? 1 : 0);
+    if (!reader || reader->params.size() != section.rows.size() ||
+        reader->arguments != arguments)
         throw FileError(
             fmt::format("{}: no reader '{}' for section {}", path, section.reader, section.name));
-    // One zeroed buffer per parameter, as wide as its field.
-    std::vector<std::vector<uint8_t>> buffers(section.rows.size());
-    std::vector<void *> pointers(section.rows.size());
-    for (const frame::Row &row : section.rows) {
-        auto &buffer = buffers[row.param - 3];
-        buffer.assign(std::max<size_t>(row.place.width, 4), 0);
-        pointers[row.param - 3] = buffer.data();
-    }
-    auto call = section.reads_existing_file ? section.reads_existing_file : reader->call;
-    fi_status status = call(path.c_str(), pointers.data());
+    return *reader;
+}
+
+// How many records a repeated section has: what its counting reader says.
+int32_t records_in(const std::string &path, const frame::Section &section) {
+    const ReaderExport *counter = find_reader(section.records_counted_by);
+    if (!counter || counter->arguments != 0 || counter->params.size() != 1 ||
+        counter->params[0] != Element::i32)
+        throw FileError(fmt::format("{}: no counting reader '{}' for section {}", path,
+                                    section.records_counted_by, section.name));
+    int32_t count = 0;
+    void *buffer = &count;
+    fi_status status = counter->call(path.c_str(), nullptr, &buffer);
     if (status != FI_OK)
-        throw FileError(
-            fmt::format("{}: {} returned {}", path, section.reader, status_name(status)));
+        throw FileError(fmt::format("{}: {} returned {}", path, section.records_counted_by,
+                                    status_name(status)));
+    return std::max(count, 0);
+}
+
+} // namespace
+
+SectionValues read_section(const Identified &file, const std::string &path,
+                           const frame::Section &section) {
+    const ReaderExport *reader = &reader_of(path, section);
+    int32_t records = section.records_counted_by ? records_in(path, section) : 1;
+    std::vector<uint32_t> arguments(section.arguments.begin(), section.arguments.end());
+    if (section.records_counted_by) arguments.push_back(0);
+    // Per parameter, the records delivered one after another.
+    std::vector<std::vector<uint8_t>> delivered(section.rows.size());
+    for (int32_t record = 0; record < records; ++record) {
+        // One zeroed buffer per parameter, as wide as its field.
+        std::vector<std::vector<uint8_t>> buffers(section.rows.size());
+        std::vector<void *> pointers(section.rows.size());
+        for (const frame::Row &row : section.rows) {
+            auto &buffer = buffers[row.param - 3];
+            buffer.assign(std::max<size_t>(row.place.width, 4), 0);
+            pointers[row.param - 3] = buffer.data();
+        }
+        if (section.records_counted_by) arguments.back() = static_cast<uint32_t>(record);
+        fi_status status =
+            section.reads_existing_file
+                ? section.reads_existing_file(path.c_str(), pointers.data())
+                : reader->call(path.c_str(), arguments.data(), pointers.data());
+        if (status != FI_OK)
+            throw FileError(
+                fmt::format("{}: {} returned {}", path, section.reader, status_name(status)));
+        if (!section.records_counted_by) {
+            delivered = std::move(buffers);
+            break;
+        }
+        for (const frame::Row &row : section.rows)
+            delivered[row.param - 3].insert(delivered[row.param - 3].end(),
+                                            buffers[row.param - 3].begin(),
+                                            buffers[row.param - 3].begin() + row.place.width);
+    }
 
     SectionValues out{&section, {}};
     float version = file.probe.version;
@@ -152,10 +197,10 @@ SectionValues read_section(const Identified &file, const std::string &path,
         const frame::Row &row = section.rows[i];
         const frame::Field &field = section.fields[i];
         Element element = reader->params[row.param - 3];
-        std::vector<uint8_t> bytes = buffers[row.param - 3];
-        bytes.resize(row.place.width);
+        std::vector<uint8_t> bytes = delivered[row.param - 3];
+        if (!section.records_counted_by) bytes.resize(row.place.width);
         if (field.count_param) {
-            const auto &count_buffer = buffers[field.count_param - 3];
+            const auto &count_buffer = delivered[field.count_param - 3];
             int64_t count = 0;
             if (reader->params[field.count_param - 3] == Element::i16) {
                 count = element_at<int16_t>(count_buffer, 0);

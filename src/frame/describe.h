@@ -7,6 +7,7 @@
 
 #include "frame/frame.h"
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -50,8 +51,27 @@ struct Section {
     // from a file that is there, making none. A program that shows files
     // reads through this (binary mode, one buffer per parameter).
     fi_status (*reads_existing_file)(const char *path, void *const *buffers) = nullptr;
+    // The reader's integers by value (a block's offset), in the order it
+    // takes them; binary_mode is not among them.
+    std::span<const uint32_t> arguments = {};
+    // For a reader that delivers one record of a run per call: it is run
+    // for each index below the count (an i32) that this reader delivers,
+    // the index its last integer argument, and each field holds the
+    // records in turn. Each row's place is that of the first record.
+    const char *records_counted_by = nullptr;
 };
 using Sections = std::span<const Section>;
+
+// Rows as a reader's table has them, with a gate that its hand-written
+// code applies: a failed gate marks the value as a substitute.
+template <size_t N> constexpr std::array<Row, N> gated(std::span<const Row, N> rows, Gate gate) {
+    std::array<Row, N> out{};
+    for (size_t i = 0; i < N; ++i) {
+        out[i] = rows[i];
+        out[i].gate = gate;
+    }
+    return out;
+}
 
 // Every row named once, every parameter of the reader delivered by exactly
 // one row (numbered from 3 without a gap), every count one of those
@@ -83,7 +103,10 @@ constexpr bool well_described(Sections sections) {
 
 // Each family's sections, in file order, defined beside its row tables.
 namespace vorufi::spc {
-frame::Sections described_sections();
+frame::Sections described_sections(); // channels and parameters
+frame::Sections label_sections();     // labels, element lists, analyzer words, stored name
+frame::Sections analysis_sections();  // the analysis blocks at the spectrum's own offsets
+frame::Sections project_sections();   // project block and result lines
 }
 namespace vorufi::qzf {
 frame::Sections described_sections();

@@ -81,10 +81,20 @@ TEST(Descriptions, NamesAreUniqueAndTypesThoseOfTheExportList) {
             EXPECT_TRUE(names.insert(section.name).second) << "two sections named " << section.name;
             const auto *reader = vorufi::cli::find_reader(section.reader);
             ASSERT_NE(reader, nullptr);
-            const auto &params = exports[section.reader];
-            ASSERT_EQ(params.size(), 2 + reader->params.size());
+            std::vector<std::string> filled;
+            size_t integers = 0;
+            for (const std::string &p : exports[section.reader]) {
+                if (p.rfind("out:", 0) == 0)
+                    filled.push_back(p);
+                else if (p != "flag" && p != "path")
+                    ++integers;
+            }
+            ASSERT_EQ(filled.size(), reader->params.size());
             for (size_t i = 0; i < reader->params.size(); ++i)
-                EXPECT_EQ(listed_name(reader->params[i]), params[2 + i]) << "parameter " << i + 3;
+                EXPECT_EQ(listed_name(reader->params[i]), filled[i]) << "parameter " << i + 3;
+            EXPECT_EQ(reader->arguments, integers);
+            EXPECT_EQ(section.arguments.size() + (section.records_counted_by ? 1 : 0), integers)
+                << "every integer the reader takes by value is given";
             for (size_t i = 0; i < section.rows.size(); ++i) {
                 const auto &row = section.rows[i];
                 Element e = reader->params[row.param - 3];
