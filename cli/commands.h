@@ -29,6 +29,15 @@ int export_spectrum(const std::string &path, const ExportOptions &options, const
 
 int create(const Kind &kind, const std::string &path);
 
+struct UpgradeOptions {
+    bool recursive = false;
+    bool dry_run = false; // say what would change, change nothing
+    int jobs = 1;         // upgrades at a time
+};
+// Every file of a kind with an upgrader under `paths` brought to the
+// version this release writes; a summary on standard output.
+int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options);
+
 // The files under `paths`: a file as it is, a directory's files of a known
 // kind (with `recursive`, at every depth) in name order. FileError for a
 // missing path or, without `recursive`, a directory.

@@ -44,6 +44,22 @@ constexpr SectionList extscan_sections[] = {tables::extscan_sections};
 
 constexpr uint32_t end_of(frame::Place p) { return p.offset + p.width; }
 
+// The 4 bytes at offset 4; zero when the file holds none.
+uint32_t header_value_of(const char *path) {
+    std::ifstream in(path, std::ios::binary);
+    uint32_t value = 0;
+    in.seekg(4);
+    in.read(reinterpret_cast<char *>(&value), sizeof value);
+    return in ? value : 0;
+}
+
+// An upgrader of the library (binary_mode, path, header_value), run so
+// that the file keeps its own header_value: the command has no other to give.
+template <fi_status(VORUFI_CALL *Update)(uint32_t, const char *, uint32_t)>
+fi_status keeping_header_value(const char *path) {
+    return Update(1, path, header_value_of(path));
+}
+
 const Kind registry[] = {
     {"spc", "spectrum file", spc_extensions, spc_sections, 0, FORMAT_VERSION, true,
      // A spectrum is whole once its file name is stored; the blocks behind
@@ -52,7 +68,8 @@ const Kind registry[] = {
      [](const char *path) {
          const uint32_t zero = 0;
          return create_spc(1, path, 0, &zero, &zero);
-     }},
+     },
+     keeping_header_value<spc_update>},
     {"qzf", "quantification settings file", qzf_extensions, qzf_sections, 0,
      QZF_FORMAT_VERSION, false, qzf::default_file_size, true,
      [](const char *path) { return create_def_qzf(1, path, 0); }},

@@ -40,8 +40,9 @@ struct Kind {
     uint64_t layout_size;  // bytes of a complete file
     bool exact_size;       // complete files are exactly layout_size long
     fi_status (*create)(const char *path); // null: the library has no creator
-    // Brings the file to written_version, all or nothing; null until the
-    // kind's upgrader is part of the library.
+    // Brings the file to written_version, all or nothing, and leaves a
+    // current one alone; null for a kind without upgrades. `vorufi upgrade`
+    // takes every file of a kind that has one.
     fi_status (*upgrade)(const char *path) = nullptr;
     float oldest_version = MIN_FORMAT_VERSION; // its readers refuse older files
     // Size and version tell such a file from the others, so that a file

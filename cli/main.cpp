@@ -1,4 +1,4 @@
-// vorufi: inspect, compare, export and create the workstation's files.
+// vorufi: inspect, compare, export, create and upgrade the workstation's files.
 #include "commands.h"
 
 #include <CLI/CLI.hpp>
@@ -9,7 +9,7 @@
 using namespace vorufi::cli;
 
 int main(int argc, char **argv) {
-    CLI::App app{"Inspect, compare, export and create the files of the microanalysis "
+    CLI::App app{"Inspect, compare, export, create and upgrade the files of the microanalysis "
                  "workstation, through the vorufi32 library.",
                  "vorufi"};
     app.require_subcommand(1);
@@ -80,6 +80,19 @@ int main(int argc, char **argv) {
     }()));
     new_cmd->add_option("PATH", new_path, "The file to make (must not exist)")->required();
 
+    std::vector<std::string> upgrade_paths;
+    UpgradeOptions upgrade_options;
+    auto *upgrade_cmd = app.add_subcommand(
+        "upgrade", "Bring spectrum files to the current version, each all or nothing");
+    upgrade_cmd->add_option("PATH", upgrade_paths, "Files, or directories with -r")->required();
+    upgrade_cmd->add_flag("-r,--recursive", upgrade_options.recursive,
+                          "Every upgradable file under directories (symbolic links are skipped)");
+    upgrade_cmd->add_flag("--dry-run", upgrade_options.dry_run,
+                          "Say what would be upgraded and change nothing");
+    upgrade_cmd->add_option("-j,--jobs", upgrade_options.jobs, "Upgrades run at a time")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -94,6 +107,7 @@ int main(int argc, char **argv) {
         if (*diff_cmd) return diff(diff_a, diff_b, common);
         if (*export_cmd) return export_spectrum(export_path, export_options, common);
         if (*new_cmd) return create(*kind_named(new_kind), new_path);
+        if (*upgrade_cmd) return upgrade(upgrade_paths, upgrade_options);
     } catch (const UsageError &e) {
         report(e.what());
         return 2;
