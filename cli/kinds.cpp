@@ -118,6 +118,13 @@ const Kind *kind_of_extension(const fs::path &path) {
     return nullptr;
 }
 
+bool has_extension_of(const Kind &kind, const fs::path &path) {
+    std::string ext = lower(path.extension().string());
+    for (std::string_view e : kind.extensions)
+        if (e == ext) return true;
+    return false;
+}
+
 std::string known_extensions() {
     std::string list;
     for (const Kind &kind : registry)
@@ -126,25 +133,22 @@ std::string known_extensions() {
     return list;
 }
 
-Probe probe(const fs::path &path) {
+// Size and version through one open; the version NaN when the file ends
+// before it.
+Probe probe(const fs::path &path, uint32_t version_offset) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw FileError(fmt::format("{}: cannot be opened for reading", path.string()));
     Probe p;
     in.seekg(0, std::ios::end);
     p.size = static_cast<uint64_t>(in.tellg());
+    p.version = std::numeric_limits<float>::quiet_NaN();
+    uint8_t bytes[4];
+    in.seekg(version_offset);
+    if (in.read(reinterpret_cast<char *>(bytes), 4)) std::memcpy(&p.version, bytes, 4);
     return p;
 }
 
-float version_at(const fs::path &path, uint32_t offset) {
-    std::ifstream in(path, std::ios::binary);
-    uint8_t bytes[4];
-    in.seekg(offset);
-    if (!in.read(reinterpret_cast<char *>(bytes), 4))
-        return std::numeric_limits<float>::quiet_NaN();
-    float v;
-    std::memcpy(&v, bytes, 4);
-    return v;
-}
+float version_at(const fs::path &path, uint32_t offset) { return probe(path, offset).version; }
 
 // What keeps the file from being a whole one of `kind`.
 std::vector<std::string> damage(const Kind &kind, const Probe &p) {
@@ -206,18 +210,21 @@ Identified identify(const fs::path &path, const Kind *forced) {
         throw FileError(fmt::format(
             "{}: cannot tell its kind from the name (known extensions: {}); give --kind",
             path.string(), known_extensions()));
-    Identified id{kind, probe(path), {}};
-    id.probe.version = version_at(path, kind->version_offset);
+    Identified id{kind, probe(path, kind->version_offset), {}};
     id.damage = damage(*kind, id.probe);
     if (id.damage.empty()) return id;
-    // Whole as another kind: the name (or --kind) is wrong, not the file.
+    // Whole as another kind: the name (or --kind) is wrong, not the file;
+    // unless the kinds share the extension, which then leaves it to the
+    // content (as for the variants of one file).
     for (const Kind &other : registry) {
         if (&other == kind || !other.told_by_content) continue;
         Probe as_other{id.probe.size, version_at(path, other.version_offset)};
-        if (damage(other, as_other).empty())
-            throw FileError(fmt::format("{}: holds a {} (version {}, {} bytes), not a {}",
-                                        path.string(), other.title, float_text(as_other.version),
-                                        as_other.size, kind->title));
+        if (!damage(other, as_other).empty()) continue;
+        if (!forced && has_extension_of(other, path))
+            return Identified{&other, as_other, {}};
+        throw FileError(fmt::format("{}: holds a {} (version {}, {} bytes), not a {}",
+                                    path.string(), other.title, float_text(as_other.version),
+                                    as_other.size, kind->title));
     }
     return id;
 }

@@ -2,10 +2,12 @@
 // paths, brought to the version this release writes through the kind's
 // upgrader, which works all or nothing.
 //
-// Symbolic links are never upgraded: rewriting one would either change a
-// file outside the tree that was named or replace the link with a copy.
-// A link met while walking a directory is skipped and listed; a link named
-// on the command line fails with that reason.
+// Symbolic links to files are never upgraded: rewriting one would either
+// change a file outside the tree that was named or replace the link with
+// a copy. A link met while walking a directory (to a file or a directory)
+// is skipped and listed; a link to a file named on the command line fails
+// with that reason. A directory named through a link is walked: naming it
+// asks for it.
 #include "commands.h"
 
 #include <fmt/format.h>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -54,11 +57,16 @@ struct Found {
 
 Found find_jobs(const std::vector<std::string> &paths, bool recursive) {
     Found found;
-    std::set<fs::path> seen; // one job per file, however often it is named
-    auto add = [&](const fs::path &path, bool named) {
+    // One job per file, however often it is named: keyed by its path with
+    // every link resolved (for a walked file, that of the walk's root, as
+    // the walk follows no link below it).
+    std::set<fs::path> seen;
+    auto canonical = [](const fs::path &path) {
         std::error_code ec;
         fs::path key = fs::weakly_canonical(fs::absolute(path), ec);
-        if (ec) key = path;
+        return ec ? path : key;
+    };
+    auto add = [&](const fs::path &path, const fs::path &key, bool named) {
         if (seen.insert(key).second) found.jobs.push_back({path, named, Outcome::failed, {}});
     };
     auto refuse = [&](const fs::path &path, std::string reason) {
@@ -68,11 +76,11 @@ Found find_jobs(const std::vector<std::string> &paths, bool recursive) {
         fs::path path(given);
         std::error_code ec;
         auto status = fs::symlink_status(path, ec);
-        if (fs::is_symlink(status)) {
+        if (fs::is_symlink(status) && !fs::is_directory(fs::status(path, ec))) {
             refuse(path, "is a symbolic link, which is not followed; name the file itself");
         } else if (!fs::exists(status)) {
             refuse(path, "no such file");
-        } else if (fs::is_directory(status)) {
+        } else if (fs::is_directory(fs::status(path, ec))) {
             if (!recursive) {
                 refuse(path, "is a directory (give -r to walk it)");
                 continue;
@@ -96,10 +104,11 @@ Found find_jobs(const std::vector<std::string> &paths, bool recursive) {
             if (ec) refuse(path, fmt::format("cannot be walked completely: {}", ec.message()));
             std::sort(files.begin(), files.end());
             std::sort(links.begin(), links.end());
-            for (const fs::path &f : files) add(f, false);
+            fs::path root = canonical(path);
+            for (const fs::path &f : files) add(f, root / f.lexically_relative(path), false);
             found.links_skipped.insert(found.links_skipped.end(), links.begin(), links.end());
         } else {
-            add(path, true);
+            add(path, canonical(path), true);
         }
     }
     return found;
@@ -189,6 +198,17 @@ int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options
     std::vector<Job> &jobs = found.jobs;
     const bool progress = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO) && !jobs.empty();
 
+    // Workers take files from different directories in turn, so that they
+    // do not queue for one directory's lock as they replace files in it.
+    std::vector<size_t> order;
+    {
+        std::map<fs::path, std::vector<size_t>> by_directory;
+        for (size_t i = 0; i < jobs.size(); ++i) by_directory[jobs[i].path.parent_path()].push_back(i);
+        for (size_t round = 0; order.size() < jobs.size(); ++round)
+            for (const auto &[directory, members] : by_directory)
+                if (round < members.size()) order.push_back(members[round]);
+    }
+
     std::atomic<size_t> next{0}, done{0};
     std::mutex mutex;
     std::condition_variable finished;
@@ -198,7 +218,7 @@ int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options
     for (size_t w = 0; w < worker_count; ++w)
         workers.emplace_back([&] {
             for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-                run_job(jobs[i], options.dry_run);
+                run_job(jobs[order[i]], options.dry_run);
                 done.fetch_add(1);
             }
             std::lock_guard lock(mutex);

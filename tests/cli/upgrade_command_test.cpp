@@ -182,6 +182,18 @@ TEST_F(Upgrade, NamedPathsThatCannotBeUpgradedFailWithTheirReason) {
     EXPECT_EQ(vorufi({"upgrade", "-j", "0", old}).status, 2);
 }
 
+// A directory named through a link is walked, and a file reached twice is
+// upgraded once.
+TEST_F(Upgrade, ATreeNamedTwiceIsUpgradedOnce) {
+    std::string alias = dir.path("alias");
+    fs::create_directory_symlink(tree, alias);
+    vt::Outcome o = vorufi({"upgrade", "-r", "-j", "3", tree, alias, old});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("upgraded: 2\nalready current: 1\nfailed: 1\n"), std::string::npos)
+        << o.out << o.err;
+    EXPECT_EQ(vt::get<float>(vt::read_file(older), 0), FORMAT_VERSION);
+}
+
 // A file that another program holds is left as it was, whatever the user.
 TEST_F(Upgrade, AHeldFileFailsAndIsUnchanged) {
     vt::Bytes before = vt::read_file(old);
