@@ -33,7 +33,6 @@ enum class Outcome { upgraded, would_upgrade, current, failed };
 
 struct Job {
     fs::path path;
-    bool named; // given on the command line rather than found by walking
     Outcome outcome = Outcome::failed;
     std::string note; // the reason of a failure; the old version otherwise
 };
@@ -66,11 +65,11 @@ Found find_jobs(const std::vector<std::string> &paths, bool recursive) {
         fs::path key = fs::weakly_canonical(fs::absolute(path), ec);
         return ec ? path : key;
     };
-    auto add = [&](const fs::path &path, const fs::path &key, bool named) {
-        if (seen.insert(key).second) found.jobs.push_back({path, named, Outcome::failed, {}});
+    auto add = [&](const fs::path &path, const fs::path &key) {
+        if (seen.insert(key).second) found.jobs.push_back({path, Outcome::failed, {}});
     };
     auto refuse = [&](const fs::path &path, std::string reason) {
-        found.refused.push_back({path, true, Outcome::failed, std::move(reason)});
+        found.refused.push_back({path, Outcome::failed, std::move(reason)});
     };
     for (const std::string &given : paths) {
         fs::path path(given);
@@ -105,10 +104,10 @@ Found find_jobs(const std::vector<std::string> &paths, bool recursive) {
             std::sort(files.begin(), files.end());
             std::sort(links.begin(), links.end());
             fs::path root = canonical(path);
-            for (const fs::path &f : files) add(f, root / f.lexically_relative(path), false);
+            for (const fs::path &f : files) add(f, root / f.lexically_relative(path));
             found.links_skipped.insert(found.links_skipped.end(), links.begin(), links.end());
         } else {
-            add(path, canonical(path), true);
+            add(path, canonical(path));
         }
     }
     return found;
