@@ -1,5 +1,6 @@
 #include "kinds.h"
 
+#include "cfg/layout.h"
 #include "qzf/layout.h"
 #include "sem/layout.h"
 #include "spc/layout.h"
@@ -8,7 +9,9 @@
 #include "vorufi/vorufi.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -43,6 +46,39 @@ constexpr SectionList extscan_sections[] = {tables::extscan_sections};
 
 constexpr uint32_t end_of(frame::Place p) { return p.offset + p.width; }
 
+float version_at(const fs::path &path, uint32_t offset);
+bool bytes_at(const fs::path &path, uint32_t offset, void *into, size_t n);
+
+// Both configuration kinds are named .cfg (the CSP creator's own name is
+// "Vev100.cfg"). A CSP file holds evch in bytes 10..13, which a standard
+// file from 0.5 on leaves zero; before 0.5 those bytes start the standard
+// file's old name slot, and a CSP file is told by the name its creator
+// writes at 3929, which upgrades carry.
+constexpr std::string_view cfg_extensions[] = {".cfg"};
+constexpr SectionList cfg_sections[] = {cfg::described_sections};
+constexpr SectionList csp_sections[] = {cfg::csp_sections, cfg::described_sections};
+
+bool holds_csp_content(const fs::path &path, float version) {
+    uint8_t evch[cfg::evch.width] = {};
+    if (version >= 0.5f && bytes_at(path, cfg::evch.offset, evch, sizeof evch) &&
+        std::any_of(std::begin(evch), std::end(evch), [](uint8_t b) { return b != 0; }))
+        return true;
+    uint8_t name[sizeof cfg::csp_cfg_name] = {};
+    return bytes_at(path, cfg::cfg_name.offset, name, sizeof name) &&
+           std::memcmp(name, cfg::csp_cfg_name, sizeof name) == 0;
+}
+bool holds_standard_cfg_content(const fs::path &path, float version) {
+    return !holds_csp_content(path, version);
+}
+
+// The upgraders store header_value at offset 4: the file keeps its own.
+template <fi_status (*update)(uint32_t, const char *, uint32_t)>
+fi_status keeping_header_value(const char *path) {
+    uint32_t header_value = 0;
+    bytes_at(path, cfg::header_value.offset, &header_value, sizeof header_value);
+    return update(1, path, header_value);
+}
+
 const Kind registry[] = {
     {"spc", "spectrum file", spc_extensions, spc_sections, 0, FORMAT_VERSION, true,
      // A spectrum is whole once its file name is stored; the blocks behind
@@ -52,6 +88,15 @@ const Kind registry[] = {
          const uint32_t zero = 0;
          return create_spc(1, path, 0, &zero, &zero);
      }},
+    {"cfg", "configuration file", cfg_extensions, cfg_sections, cfg::version.offset,
+     FORMAT_VERSION, true, cfg::default_file_size, false,
+     [](const char *path) { return create_def_cfg(1, path, 0); },
+     keeping_header_value<cfg_update>, MIN_FORMAT_VERSION, true, holds_standard_cfg_content},
+    // The CSP creator stops at 5209 bytes; an upgrade gives the standard length.
+    {"csp", "CSP configuration file", cfg_extensions, csp_sections, cfg::version.offset,
+     FORMAT_VERSION, true, cfg::csp_default_file_size, false,
+     [](const char *path) { return csp_create_def_cfg(1, path, 0); },
+     keeping_header_value<csp_cfg_update>, MIN_FORMAT_VERSION, true, holds_csp_content},
     {"qzf", "quantification settings file", qzf_extensions, qzf_sections, 0,
      QZF_FORMAT_VERSION, false, qzf::default_file_size, true,
      [](const char *path) { return create_def_qzf(1, path, 0); }},
@@ -92,20 +137,26 @@ std::string lower(std::string s) {
     return s;
 }
 
+bool content_matches(const Kind &kind, const fs::path &path, float version) {
+    return !kind.content_matches || kind.content_matches(path, version);
+}
+
+// The first kind of the extension whose content test the file passes.
 const Kind *kind_of_extension(const fs::path &path) {
     std::string ext = lower(path.extension().string());
     for (const Kind &kind : registry)
         for (std::string_view e : kind.extensions)
-            if (e == ext) return &kind;
+            if (e == ext && content_matches(kind, path, version_at(path, kind.version_offset)))
+                return &kind;
     return nullptr;
 }
 
 std::string known_extensions() {
-    std::string list;
+    std::vector<std::string_view> seen;
     for (const Kind &kind : registry)
         for (std::string_view e : kind.extensions)
-            list += (list.empty() ? "" : ", ") + std::string(e);
-    return list;
+            if (std::find(seen.begin(), seen.end(), e) == seen.end()) seen.push_back(e);
+    return fmt::format("{}", fmt::join(seen, ", "));
 }
 
 Probe probe(const fs::path &path) {
@@ -117,14 +168,15 @@ Probe probe(const fs::path &path) {
     return p;
 }
 
-float version_at(const fs::path &path, uint32_t offset) {
+bool bytes_at(const fs::path &path, uint32_t offset, void *into, size_t n) {
     std::ifstream in(path, std::ios::binary);
-    uint8_t bytes[4];
     in.seekg(offset);
-    if (!in.read(reinterpret_cast<char *>(bytes), 4))
-        return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<bool>(in.read(static_cast<char *>(into), static_cast<std::streamsize>(n)));
+}
+
+float version_at(const fs::path &path, uint32_t offset) {
     float v;
-    std::memcpy(&v, bytes, 4);
+    if (!bytes_at(path, offset, &v, sizeof v)) return std::numeric_limits<float>::quiet_NaN();
     return v;
 }
 
@@ -196,7 +248,7 @@ Identified identify(const fs::path &path, const Kind *forced) {
     for (const Kind &other : registry) {
         if (&other == kind || !other.told_by_content) continue;
         Probe as_other{id.probe.size, version_at(path, other.version_offset)};
-        if (damage(other, as_other).empty())
+        if (damage(other, as_other).empty() && content_matches(other, path, as_other.version))
             throw FileError(fmt::format("{}: holds a {} (version {}, {} bytes), not a {}",
                                         path.string(), other.title, float_text(as_other.version),
                                         as_other.size, kind->title));

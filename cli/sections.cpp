@@ -1,5 +1,7 @@
 #include "sections.h"
 
+#include "selector_readers.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -119,6 +121,7 @@ std::string FieldValue::text() const {
 
 std::string FieldValue::substitute_note() const {
     if (!substitute) return {};
+    if (past_end) return "not in this file: it ends before this field does";
     const frame::Gate &gate = row->gate;
     std::string when = gate.kind == frame::Gate::above
                            ? fmt::format("up to {}", float_text(gate.threshold))
@@ -128,7 +131,7 @@ std::string FieldValue::substitute_note() const {
 
 SectionValues read_section(const Identified &file, const std::string &path,
                            const frame::Section &section) {
-    const ReaderExport *reader = find_reader(section.reader);
+    const ReaderExport *reader = reader_for(section);
     if (!reader || reader->params.size() != section.rows.size())
         throw FileError(
             fmt::format("{}: no reader '{}' for section {}", path, section.reader, section.name));
@@ -142,18 +145,24 @@ SectionValues read_section(const Identified &file, const std::string &path,
     }
     auto call = section.reads_existing_file ? section.reads_existing_file : reader->call;
     fi_status status = call(path.c_str(), pointers.data());
-    if (status != FI_OK)
+    float version = file.probe.version;
+    // A section that came after the file's version, whose reader refuses
+    // the file rather than substitute: shown empty, each field marked.
+    bool refused_as_older =
+        status == FI_BAD_VERSION && version >= MIN_FORMAT_VERSION &&
+        std::none_of(section.rows.begin(), section.rows.end(),
+                     [&](const frame::Row &row) { return row.gate.holds(version); });
+    if (status != FI_OK && !refused_as_older)
         throw FileError(
             fmt::format("{}: {} returned {}", path, section.reader, status_name(status)));
 
     SectionValues out{&section, {}};
-    float version = file.probe.version;
     for (size_t i = 0; i < section.rows.size(); ++i) {
         const frame::Row &row = section.rows[i];
         const frame::Field &field = section.fields[i];
         Element element = reader->params[row.param - 3];
         std::vector<uint8_t> bytes = buffers[row.param - 3];
-        bytes.resize(row.place.width);
+        bytes.resize(refused_as_older ? 0 : row.place.width);
         if (field.count_param) {
             const auto &count_buffer = buffers[field.count_param - 3];
             int64_t count = 0;
@@ -167,8 +176,10 @@ SectionValues read_section(const Identified &file, const std::string &path,
                 std::clamp<int64_t>(count, 0, static_cast<int64_t>(bytes.size() / unit)));
             bytes.resize(n * unit);
         }
-        out.fields.push_back({&field, &row, element, row.place.offset_for(version),
-                              !row.gate.holds(version), std::move(bytes)});
+        uint32_t offset = row.place.offset_for(version);
+        bool past_end = offset + uint64_t{row.place.width} > file.probe.size;
+        out.fields.push_back({&field, &row, element, offset, !row.gate.holds(version) || past_end,
+                              std::move(bytes), past_end});
     }
     return out;
 }

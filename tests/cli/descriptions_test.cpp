@@ -5,6 +5,7 @@
 #include "kinds.h"
 #include "readers.h"
 #include "sections.h"
+#include "selector_readers.h"
 #include "support/test_support.h"
 #include "vorufi/vorufi.h"
 
@@ -63,10 +64,11 @@ TEST(Descriptions, EveryReaderInTheExportListHasASection) {
         for (const auto *section : kind.sections()) described.insert(section->reader);
     auto exports = listed_exports();
     ASSERT_GT(exports.size(), 50u);
+    // One list, grouped by family prefix as the export list sorts them.
+    std::string missing;
     for (const auto &[name, params] : exports)
-        if (is_reader(name, params)) {
-            EXPECT_TRUE(described.count(name)) << name << " has no section description";
-        }
+        if (is_reader(name, params) && !described.count(name)) missing += "\n  " + name;
+    EXPECT_TRUE(missing.empty()) << "readers without a section description:" << missing;
     for (const std::string &reader : described)
         EXPECT_TRUE(exports.count(reader)) << reader << " is described but not exported";
 }
@@ -79,12 +81,16 @@ TEST(Descriptions, NamesAreUniqueAndTypesThoseOfTheExportList) {
             const auto &section = *s;
             SCOPED_TRACE(section.reader);
             EXPECT_TRUE(names.insert(section.name).second) << "two sections named " << section.name;
-            const auto *reader = vorufi::cli::find_reader(section.reader);
+            const auto *reader = vorufi::cli::reader_for(section);
             ASSERT_NE(reader, nullptr);
             const auto &params = exports[section.reader];
-            ASSERT_EQ(params.size(), 2 + reader->params.size());
+            // A selector is passed by value ahead of the variables.
+            const size_t first = 2 + vorufi::cli::selector_count(section);
+            ASSERT_EQ(params.size(), first + reader->params.size());
+            for (size_t i = 2; i < first; ++i) EXPECT_EQ(params[i], "i32") << "selector " << i + 1;
             for (size_t i = 0; i < reader->params.size(); ++i)
-                EXPECT_EQ(listed_name(reader->params[i]), params[2 + i]) << "parameter " << i + 3;
+                EXPECT_EQ(listed_name(reader->params[i]), params[first + i])
+                    << "parameter " << first + i + 1;
             for (size_t i = 0; i < section.rows.size(); ++i) {
                 const auto &row = section.rows[i];
                 Element e = reader->params[row.param - 3];
@@ -118,7 +124,9 @@ TEST(Descriptions, ShowPresentsEveryFieldOfEverySection) {
     vt::TempDir dir;
     for (const Kind &kind : vorufi::cli::kinds()) {
         SCOPED_TRACE(std::string(kind.name));
-        std::string path = dir.path(std::string("new") + std::string(kind.extensions.front()));
+        // Two kinds may share an extension.
+        std::string path =
+            dir.path("new_" + std::string(kind.name) + std::string(kind.extensions.front()));
         if (kind.create) {
             ASSERT_EQ(vt::vorufi({"new", std::string(kind.name), path}).status, 0);
         } else {
