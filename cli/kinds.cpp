@@ -1,5 +1,6 @@
 #include "kinds.h"
 
+#include "cfg/layout.h"
 #include "qzf/layout.h"
 #include "sem/layout.h"
 #include "spc/layout.h"
@@ -8,7 +9,9 @@
 #include "vorufi/vorufi.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -44,20 +47,39 @@ constexpr SectionList extscan_sections[] = {tables::extscan_sections};
 
 constexpr uint32_t end_of(frame::Place p) { return p.offset + p.width; }
 
-// The 4 bytes at offset 4; zero when the file holds none.
-uint32_t header_value_of(const char *path) {
-    std::ifstream in(path, std::ios::binary);
-    uint32_t value = 0;
-    in.seekg(4);
-    in.read(reinterpret_cast<char *>(&value), sizeof value);
-    return in ? value : 0;
+bool bytes_at(const fs::path &path, uint32_t offset, void *into, size_t n);
+float version_at(const fs::path &path, uint32_t offset);
+
+// Both configuration kinds are named .cfg (the CSP creator's own name is
+// "Vev100.cfg"). A CSP file holds evch in bytes 10..13, which a standard
+// file from 0.5 on leaves zero; before 0.5 those bytes start the standard
+// file's old name slot, and a CSP file is told by the name its creator
+// writes at 3929, which upgrades carry.
+constexpr std::string_view cfg_extensions[] = {".cfg"};
+constexpr SectionList cfg_sections[] = {cfg::described_sections};
+constexpr SectionList csp_sections[] = {cfg::csp_sections, cfg::described_sections};
+
+bool holds_csp_content(const fs::path &path, float version) {
+    uint8_t evch[cfg::evch.width] = {};
+    if (version >= 0.5f && bytes_at(path, cfg::evch.offset, evch, sizeof evch) &&
+        std::any_of(std::begin(evch), std::end(evch), [](uint8_t b) { return b != 0; }))
+        return true;
+    uint8_t name[sizeof cfg::csp_cfg_name] = {};
+    return bytes_at(path, cfg::cfg_name.offset, name, sizeof name) &&
+           std::memcmp(name, cfg::csp_cfg_name, sizeof name) == 0;
+}
+bool holds_standard_cfg_content(const fs::path &path, float version) {
+    return !holds_csp_content(path, version);
 }
 
 // An upgrader of the library (binary_mode, path, header_value), run so
-// that the file keeps its own header_value: the command has no other to give.
+// that the file keeps its own header_value, which every creator writes at
+// offset 4 (frame::write_header): the command has no other to give.
 template <fi_status(VORUFI_CALL *Update)(uint32_t, const char *, uint32_t)>
 fi_status keeping_header_value(const char *path) {
-    return Update(1, path, header_value_of(path));
+    uint32_t header_value = 0;
+    if (!bytes_at(path, 4, &header_value, sizeof header_value)) header_value = 0;
+    return Update(1, path, header_value);
 }
 
 const Kind registry[] = {
@@ -70,6 +92,15 @@ const Kind registry[] = {
          return create_spc(1, path, 0, &zero, &zero);
      },
      keeping_header_value<spc_update>},
+    {"cfg", "configuration file", cfg_extensions, cfg_sections, cfg::version.offset,
+     FORMAT_VERSION, true, cfg::default_file_size, false,
+     [](const char *path) { return create_def_cfg(1, path, 0); },
+     keeping_header_value<cfg_update>, MIN_FORMAT_VERSION, true, holds_standard_cfg_content},
+    // The CSP creator stops at 5209 bytes; an upgrade gives the standard length.
+    {"csp", "CSP configuration file", cfg_extensions, csp_sections, cfg::version.offset,
+     FORMAT_VERSION, true, cfg::csp_default_file_size, false,
+     [](const char *path) { return csp_create_def_cfg(1, path, 0); },
+     keeping_header_value<csp_cfg_update>, MIN_FORMAT_VERSION, true, holds_csp_content},
     {"qzf", "quantification settings file", qzf_extensions, qzf_sections, 0,
      QZF_FORMAT_VERSION, false, qzf::default_file_size, true,
      [](const char *path) { return create_def_qzf(1, path, 0); }},
@@ -110,11 +141,17 @@ std::string lower(std::string s) {
     return s;
 }
 
+bool content_matches(const Kind &kind, const fs::path &path, float version) {
+    return !kind.content_matches || kind.content_matches(path, version);
+}
+
+// The first kind of the extension whose content test the file passes.
 const Kind *kind_of_extension(const fs::path &path) {
     std::string ext = lower(path.extension().string());
     for (const Kind &kind : registry)
         for (std::string_view e : kind.extensions)
-            if (e == ext) return &kind;
+            if (e == ext && content_matches(kind, path, version_at(path, kind.version_offset)))
+                return &kind;
     return nullptr;
 }
 
@@ -126,11 +163,11 @@ bool has_extension_of(const Kind &kind, const fs::path &path) {
 }
 
 std::string known_extensions() {
-    std::string list;
+    std::vector<std::string_view> seen;
     for (const Kind &kind : registry)
         for (std::string_view e : kind.extensions)
-            list += (list.empty() ? "" : ", ") + std::string(e);
-    return list;
+            if (std::find(seen.begin(), seen.end(), e) == seen.end()) seen.push_back(e);
+    return fmt::format("{}", fmt::join(seen, ", "));
 }
 
 // Size and version through one open; the version NaN when the file ends
@@ -146,6 +183,12 @@ Probe probe(const fs::path &path, uint32_t version_offset) {
     in.seekg(version_offset);
     if (in.read(reinterpret_cast<char *>(bytes), 4)) std::memcpy(&p.version, bytes, 4);
     return p;
+}
+
+bool bytes_at(const fs::path &path, uint32_t offset, void *into, size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(offset);
+    return static_cast<bool>(in.read(static_cast<char *>(into), static_cast<std::streamsize>(n)));
 }
 
 float version_at(const fs::path &path, uint32_t offset) { return probe(path, offset).version; }
@@ -213,13 +256,15 @@ Identified identify(const fs::path &path, const Kind *forced) {
     Identified id{kind, probe(path, kind->version_offset), {}};
     id.damage = damage(*kind, id.probe);
     if (id.damage.empty()) return id;
-    // Whole as another kind: the name (or --kind) is wrong, not the file;
-    // unless the kinds share the extension, which then leaves it to the
-    // content (as for the variants of one file).
+    // Whole as another kind, whose content test it passes too: the name (or
+    // --kind) is wrong, not the file; unless the kinds share the extension,
+    // when the file is the other's (kinds with content tests that exclude
+    // each other never get here: kind_of_extension() chose by them).
     for (const Kind &other : registry) {
         if (&other == kind || !other.told_by_content) continue;
         Probe as_other{id.probe.size, version_at(path, other.version_offset)};
-        if (!damage(other, as_other).empty()) continue;
+        if (!damage(other, as_other).empty() || !content_matches(other, path, as_other.version))
+            continue;
         if (!forced && has_extension_of(other, path))
             return Identified{&other, as_other, {}};
         throw FileError(fmt::format("{}: holds a {} (version {}, {} bytes), not a {}",

@@ -48,7 +48,9 @@ struct Kind {
     // Size and version tell such a file from the others, so that a file
     // named as another kind can be recognised as this one.
     bool told_by_content = true;
-
+    // For kinds that share an extension: whether the content is this kind's
+    // beyond its size and version (null: any content).
+    bool (*content_matches)(const std::filesystem::path &path, float version) = nullptr;
     std::vector<const frame::Section *> sections() const;
 };
 

@@ -119,6 +119,7 @@ std::string FieldValue::text() const {
 
 std::string FieldValue::substitute_note() const {
     if (!substitute) return {};
+    if (past_end) return "not in this file: it ends before this field does";
     const frame::Gate &gate = row->gate;
     std::string when = gate.kind == frame::Gate::above
                            ? fmt::format("up to {}", float_text(gate.threshold))
@@ -164,6 +165,8 @@ SectionValues read_section(const Identified &file, const std::string &path,
     if (section.records_counted_by) arguments.push_back(0);
     // Per parameter, the records delivered one after another.
     std::vector<std::vector<uint8_t>> delivered(section.rows.size());
+    float version = file.probe.version;
+    bool refused_as_older = false;
     for (int32_t record = 0; record < records; ++record) {
         // One zeroed buffer per parameter, as wide as its field.
         std::vector<std::vector<uint8_t>> buffers(section.rows.size());
@@ -178,6 +181,13 @@ SectionValues read_section(const Identified &file, const std::string &path,
             section.reads_existing_file
                 ? section.reads_existing_file(path.c_str(), pointers.data())
                 : reader->call(path.c_str(), arguments.data(), pointers.data());
+        // A section that came after the file's version, whose reader refuses
+        // the file rather than substitute: shown empty, each field marked.
+        refused_as_older =
+            status == FI_BAD_VERSION && version >= MIN_FORMAT_VERSION &&
+            std::none_of(section.rows.begin(), section.rows.end(),
+                         [&](const frame::Row &row) { return row.gate.holds(version); });
+        if (refused_as_older) break;
         if (status != FI_OK)
             throw FileError(
                 fmt::format("{}: {} returned {}", path, section.reader, status_name(status)));
@@ -192,14 +202,16 @@ SectionValues read_section(const Identified &file, const std::string &path,
     }
 
     SectionValues out{&section, {}};
-    float version = file.probe.version;
     for (size_t i = 0; i < section.rows.size(); ++i) {
         const frame::Row &row = section.rows[i];
         const frame::Field &field = section.fields[i];
         Element element = reader->params[row.param - 3];
         std::vector<uint8_t> bytes = delivered[row.param - 3];
-        if (!section.records_counted_by) bytes.resize(row.place.width);
-        if (field.count_param) {
+        if (refused_as_older)
+            bytes.clear();
+        else if (!section.records_counted_by)
+            bytes.resize(row.place.width);
+        if (field.count_param && !refused_as_older) {
             const auto &count_buffer = delivered[field.count_param - 3];
             int64_t count = 0;
             if (reader->params[field.count_param - 3] == Element::i16) {
@@ -212,8 +224,10 @@ SectionValues read_section(const Identified &file, const std::string &path,
                 std::clamp<int64_t>(count, 0, static_cast<int64_t>(bytes.size() / unit)));
             bytes.resize(n * unit);
         }
-        out.fields.push_back({&field, &row, element, row.place.offset_for(version),
-                              !row.gate.holds(version), std::move(bytes)});
+        uint32_t offset = row.place.offset_for(version);
+        bool past_end = offset + uint64_t{row.place.width} > file.probe.size;
+        out.fields.push_back({&field, &row, element, offset, !row.gate.holds(version) || past_end,
+                              std::move(bytes), past_end});
     }
     return out;
 }

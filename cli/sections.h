@@ -25,6 +25,9 @@ struct FieldValue {
     uint32_t offset;            // where this file keeps it
     bool substitute;            // the gate failed: a fixed or older-form value
     std::vector<uint8_t> bytes; // as delivered (only the counted elements)
+    // The field ends past the end of the file (a shorter kind of a longer
+    // layout): the reader delivered none of it, or not all. Also a substitute.
+    bool past_end = false;
 
     std::string type() const; // float, integer, flag, text or raw
     Json value() const;

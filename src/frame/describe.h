@@ -117,6 +117,10 @@ frame::Sections described_sections();
 namespace vorufi::sem {
 frame::Sections described_sections();
 }
+namespace vorufi::cfg {
+frame::Sections described_sections();
+frame::Sections csp_sections(); // what the CSP variant has besides
+}
 // One file kind each.
 namespace vorufi::tables {
 frame::Sections energy_sections();

@@ -63,10 +63,11 @@ TEST(Descriptions, EveryReaderInTheExportListHasASection) {
         for (const auto *section : kind.sections()) described.insert(section->reader);
     auto exports = listed_exports();
     ASSERT_GT(exports.size(), 50u);
+    // One list, grouped by family prefix as the export list sorts them.
+    std::string missing;
     for (const auto &[name, params] : exports)
-        if (is_reader(name, params)) {
-            EXPECT_TRUE(described.count(name)) << name << " has no section description";
-        }
+        if (is_reader(name, params) && !described.count(name)) missing += "\n  " + name;
+    EXPECT_TRUE(missing.empty()) << "readers without a section description:" << missing;
     for (const std::string &reader : described)
         EXPECT_TRUE(exports.count(reader)) << reader << " is described but not exported";
 }
@@ -128,7 +129,9 @@ TEST(Descriptions, ShowPresentsEveryFieldOfEverySection) {
     vt::TempDir dir;
     for (const Kind &kind : vorufi::cli::kinds()) {
         SCOPED_TRACE(std::string(kind.name));
-        std::string path = dir.path(std::string("new") + std::string(kind.extensions.front()));
+        // Two kinds may share an extension.
+        std::string path =
+            dir.path("new_" + std::string(kind.name) + std::string(kind.extensions.front()));
         if (kind.create) {
             ASSERT_EQ(vt::vorufi({"new", std::string(kind.name), path}).status, 0);
         } else {
