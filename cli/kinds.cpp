@@ -95,12 +95,13 @@ const Kind registry[] = {
     {"cfg", "configuration file", cfg_extensions, cfg_sections, cfg::version.offset,
      FORMAT_VERSION, true, cfg::default_file_size, false,
      [](const char *path) { return create_def_cfg(1, path, 0); },
-     keeping_header_value<cfg_update>, MIN_FORMAT_VERSION, true, holds_standard_cfg_content},
+     keeping_header_value<cfg_update>, MIN_FORMAT_VERSION, true, holds_standard_cfg_content,
+     true},
     // The CSP creator stops at 5209 bytes; an upgrade gives the standard length.
     {"csp", "CSP configuration file", cfg_extensions, csp_sections, cfg::version.offset,
      FORMAT_VERSION, true, cfg::csp_default_file_size, false,
      [](const char *path) { return csp_create_def_cfg(1, path, 0); },
-     keeping_header_value<csp_cfg_update>, MIN_FORMAT_VERSION, true, holds_csp_content},
+     keeping_header_value<csp_cfg_update>, MIN_FORMAT_VERSION, true, holds_csp_content, true},
     {"qzf", "quantification settings file", qzf_extensions, qzf_sections, 0,
      QZF_FORMAT_VERSION, false, qzf::default_file_size, true,
      [](const char *path) { return create_def_qzf(1, path, 0); }},
@@ -196,9 +197,8 @@ float version_at(const fs::path &path, uint32_t offset) { return probe(path, off
 // What keeps the file from being a whole one of `kind`.
 std::vector<std::string> damage(const Kind &kind, const Probe &p) {
     std::vector<std::string> found;
-    if (p.size < kind.layout_size)
-        found.push_back(
-            fmt::format("shorter than its layout ({} of {} bytes)", p.size, kind.layout_size));
+    if (uint64_t needed = kind.size_needed(p.version); p.size < needed)
+        found.push_back(fmt::format("shorter than its layout ({} of {} bytes)", p.size, needed));
     else if (kind.exact_size && p.size > kind.layout_size)
         found.push_back(
             fmt::format("longer than its layout ({} of {} bytes)", p.size, kind.layout_size));
@@ -216,6 +216,17 @@ std::vector<std::string> damage(const Kind &kind, const Probe &p) {
 } // namespace
 
 std::span<const Kind> kinds() { return registry; }
+
+uint64_t Kind::size_needed(float version) const {
+    bool older = version >= oldest_version && version < written_version;
+    if (!older_files_end_at_their_fields || !older) return layout_size;
+    uint64_t end = 0;
+    for (const frame::Section *section : sections())
+        for (const frame::Row &row : section->rows)
+            if (row.gate.holds(version))
+                end = std::max<uint64_t>(end, row.place.offset_for(version) + row.place.width);
+    return std::min(end, layout_size);
+}
 
 std::vector<const frame::Section *> Kind::sections() const {
     std::vector<const frame::Section *> all;

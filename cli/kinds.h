@@ -37,7 +37,7 @@ struct Kind {
     uint32_t version_offset = 0;
     float written_version; // what this release's creators write
     bool has_upgrades;     // files older than written_version can be brought to it
-    uint64_t layout_size;  // bytes of a complete file
+    uint64_t layout_size;  // bytes of a complete current file
     bool exact_size;       // complete files are exactly layout_size long
     fi_status (*create)(const char *path); // null: the library has no creator
     // Brings the file to written_version, all or nothing, and leaves a
@@ -51,6 +51,15 @@ struct Kind {
     // For kinds that share an extension: whether the content is this kind's
     // beyond its size and version (null: any content).
     bool (*content_matches)(const std::filesystem::path &path, float version) = nullptr;
+    // Older releases wrote no more than their version's fields: such a file
+    // is whole once it holds every field that its version's readers read
+    // (the rows whose gates it passes), and what lies past its end the
+    // readers make up.
+    bool older_files_end_at_their_fields = false;
+
+    // The bytes that a whole file of `version` holds at least.
+    uint64_t size_needed(float version) const;
+
     std::vector<const frame::Section *> sections() const;
 };
 

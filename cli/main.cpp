@@ -83,7 +83,8 @@ int main(int argc, char **argv) {
     std::vector<std::string> upgrade_paths;
     UpgradeOptions upgrade_options;
     auto *upgrade_cmd = app.add_subcommand(
-        "upgrade", "Bring spectrum files to the current version, each all or nothing");
+        "upgrade", "Bring old spectra and configuration files to the current version, each all "
+                   "or nothing");
     upgrade_cmd->add_option("PATH", upgrade_paths, "Files, or directories with -r")->required();
     upgrade_cmd->add_flag("-r,--recursive", upgrade_options.recursive,
                           "Every upgradable file under directories (symbolic links are skipped)");

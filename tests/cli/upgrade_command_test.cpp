@@ -1,6 +1,8 @@
 // `vorufi upgrade` run as a user runs it, on a tree of current, old,
-// damaged, held, read-only and linked spectra: its summary, its exit
-// status and the bytes of every file afterwards.
+// damaged, held, read-only and linked spectra, and on configuration files
+// of both kinds: its summary, its exit status and the bytes of every file
+// afterwards.
+#include "api/cfg_test_support.h"
 #include "cli/run_command.h"
 #include "platform/file.h"
 #include "support/test_support.h"
@@ -233,6 +235,82 @@ TEST_F(Upgrade, ReadOnlyFilesFailAndAreUnchanged) {
         << o.err;
     EXPECT_EQ(vt::read_file(old), old_before);
     EXPECT_EQ(vt::read_file(in_locked), locked_before);
+}
+
+// A configuration file of either kind (both named .cfg) made by its
+// creator with `header_value` and stamped `version`, cut to `size` bytes
+// (0: as made).
+std::string configuration(const std::string &path, bool csp, uint32_t header_value,
+                          float version, size_t size = 0) {
+    fs::create_directories(fs::path(path).parent_path());
+    EXPECT_EQ(csp ? csp_create_def_cfg(1, path.c_str(), header_value)
+                  : create_def_cfg(1, path.c_str(), header_value),
+              FI_OK);
+    vt::Bytes image = vt::read_file(path);
+    vt::put(image, 0, version);
+    // Before 0.5 the file's own name lay in the slot at 10.
+    if (!csp && version < 0.5f) cfgt::overlay(image, 10, cfgt::text("voru32d1.cfg"));
+    if (size) image.resize(size);
+    vt::write_file(path, image);
+    return path;
+}
+
+// Each kind's upgrader is the library's, run so that the file keeps its
+// header_value. An older file needs only the fields its version's readers
+// read (before 0.28 they end with overlay_text at 5049): the upgrade makes
+// up the rest as it does for a longer file; one cut short of them is damaged.
+TEST(UpgradeConfigurations, BothKindsComeOutAsTheLibraryUpgradesThem) {
+    cfgt::DriveC drive;
+    vt::TempDir dir;
+    const std::string tree = dir.path("settings");
+    const std::string standard = configuration(tree + "/standard.cfg", false, 0x0102, 0.49f);
+    const std::string csp = configuration(tree + "/csp.cfg", true, 0x0506, 0.49f);
+    const std::string ends_at_its_fields =
+        configuration(tree + "/early.cfg", false, 0x0304, 0.2f, 5049);
+    const std::string early_full = configuration(dir.path("early_full.cfg"), false, 0x0304, 0.2f);
+    const std::string cut = configuration(tree + "/cut.cfg", false, 0x0708, 0.49f, 20000);
+    const std::string current = configuration(tree + "/current.cfg", false, 0x0900, FORMAT_VERSION);
+    auto before = snapshot(tree);
+
+    // What the library makes of a copy, given the header_value the file holds.
+    auto by_library = [&](const std::string &path, bool is_csp) {
+        std::string copy = dir.path("reference.cfg");
+        fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+        uint32_t header_value = vt::get<uint32_t>(vt::read_file(path), 4);
+        EXPECT_EQ(is_csp ? csp_cfg_update(1, copy.c_str(), header_value)
+                         : cfg_update(1, copy.c_str(), header_value),
+                  FI_OK);
+        return vt::read_file(copy);
+    };
+    const std::map<std::string, vt::Bytes> expected = {
+        {standard, by_library(standard, false)},
+        {csp, by_library(csp, true)},
+        {ends_at_its_fields, by_library(early_full, false)},
+    };
+
+    vt::Outcome o = vorufi({"upgrade", "-r", "-j", "3", tree});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("upgraded: 3\nalready current: 1\nfailed: 1\n  " + cut +
+                         ": damaged: shorter than its layout (20000 of 24717 bytes)\n"),
+              std::string::npos)
+        << o.out << o.err;
+    for (const auto &[path, bytes] : expected) {
+        SCOPED_TRACE(path);
+        vt::Bytes after = vt::read_file(path);
+        EXPECT_EQ(after, bytes);
+        EXPECT_EQ(after.size(), 24717u);
+        EXPECT_EQ(vt::get<uint32_t>(after, 4), vt::get<uint32_t>(before[path], 4));
+    }
+    EXPECT_EQ(vt::read_file(cut), before[cut]);
+    EXPECT_EQ(vt::read_file(current), before[current]);
+
+    // Still told apart by content once upgraded.
+    vt::Outcome info = vorufi({"info", standard, csp, ends_at_its_fields});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find(standard + ": configuration file, version 0.61"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find(csp + ": CSP configuration file, version 0.61"), std::string::npos)
+        << info.out;
 }
 
 } // namespace
