@@ -3,6 +3,7 @@
 // last_path, the grouped texts, the pulse-processor blocks and their
 // record accessors are the code of their own.
 #include "cfg/sections.h"
+#include "frame/describe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -215,9 +216,11 @@ constexpr Row ref_std_info_rows[] = {
 };
 
 constexpr Row last_path_rows[] = {{last_path, 3}};
-constexpr Row nilo3_static_rows[] = {{nilo3_static, 3}};
-constexpr Row iob_static_rows[] = {{iob_static, 3}};
-constexpr Row nilo3_dynamic_rows[] = {{nilo3_table, 3}};
+// Their readers refuse files before 0.51 (read_pulse_block); writers write
+// them whatever the version.
+constexpr Row nilo3_static_rows[] = {{nilo3_static, 3, since(0.51f)}};
+constexpr Row iob_static_rows[] = {{iob_static, 3, since(0.51f)}};
+constexpr Row nilo3_dynamic_rows[] = {{nilo3_table, 3, since(0.51f)}};
 
 // ---- the two directions of a row table ----
 
@@ -520,5 +523,183 @@ fi_status run_write(const Section &section, uint32_t binary_mode, const char *pa
     return frame::with_file(section.write_opening, path, binary_mode,
                             [&](File &file) { return section.write(file, args); });
 }
+
+// ---- names for the vorufi command ----
+
+namespace {
+
+using frame::Field;
+using frame::flag;
+using frame::text;
+
+// What the hand-written readers deliver, parameter by parameter, from the
+// places they read. A failed gate marks a value that is not the file's own
+// bytes: a fixed value, or one made from an older form of the field.
+constexpr Row look_read_rows[] = {
+    {look_label, 3, since(0.06f)},
+    {look_a, 4},
+    {look_b, 5},
+    {look_c, 6},
+    {look_d, 7},
+    {byte_of(look_flags, 0), 8},
+    {byte_of(look_flags, 1), 9},
+    {byte_of(look_flags, 2), 10},
+    {byte_of(look_flags, 3), 11},
+    {byte_of(look_flags, 4), 12},
+    {byte_of(look_flags, 5), 13},
+    {byte_of(look_flags, 6), 14},
+    {look_flag_h, 15, since(0.07f)},
+    {look_flag_i, 16, since(0.11f)},
+    // Entry 6 is forced before 0.3, so an older table is not the file's own.
+    {look_colors, 17, since(0.3f)},
+};
+// Before 0.07 the value is the stored i32, converted.
+constexpr Row preset_0_read_rows[] = {
+    {preset_flag_0, 3, since(0.08f)},
+    {preset_mode_0, 4},
+    {preset_value_0, 5, since(0.07f)},
+};
+constexpr Row resolution_1_read_rows[] = {{resolution_table_1, 3, since(0.13f)}};
+constexpr Row resolution_2_read_rows[] = {{resolution_table_2, 3, since(0.13f)}};
+// The 96-byte slot at 298 before 0.5; an empty text before 0.05.
+constexpr Row last_path_read_rows[] = {
+    {last_path.moved(old_last_path.offset, 0.5f), 3, since(0.05f)}};
+constexpr Row evch_rows[] = {{evch, 3}};
+
+// Raw blocks of four-byte entries read best one entry at a time.
+constexpr Field words(const char *name) { return {name, frame::Shown::as_typed, 4}; }
+
+constexpr Field package_fields[] = {{"package"}};
+constexpr Field parameters_fields[] = {
+    {"parameters_a"}, {"parameters_b"}, {"parameters_c"}, {"parameters_d"},
+    {"parameters_e"}, {"parameters_f"}, {"parameters_g"}, {"parameters_h"},
+    {"parameters_i"}, {"workdist_a"},   {"workdist_b"},   {"parameters_l"}};
+constexpr Field preset_fields[] = {flag("preset_flag"), {"preset_mode"}, {"preset_value"}};
+constexpr Field calib_fields[] = {{"calib_a"}, {"calib_b"}, {"calib_c"}, {"calib_d"}};
+constexpr Field detect_fields[] = {
+    words("detector_record"), {"detector_table_a"}, {"detector_table_b"}};
+constexpr Field resolution_fields[] = {{"resolution_table"}};
+constexpr Field det_package_fields[] = {{"det_package_a"}, {"det_package_b"}};
+constexpr Field det_ev_adc_fields[] = {
+    {"det_ev_adc_a"}, {"det_ev_adc_b"}, {"det_ev_adc_c"}, {"det_ev_adc_d"}};
+constexpr Field stage_fields[] = {
+    {"stage_0"}, {"stage_1"}, {"stage_2"}, {"stage_3"}, {"stage_4"}};
+constexpr Field multiply_const_fields[] = {{"multiply_const_a"}, {"multiply_const_b"}};
+constexpr Field auto_setup_fields[] = {
+    {"auto_setup_a"},         {"auto_setup_b"},         {"auto_setup_c"},
+    {"auto_setup_d"},         flag("auto_setup_flag_0"), flag("auto_setup_flag_1"),
+    flag("auto_setup_flag_2"), flag("auto_setup_flag_3"), flag("auto_setup_flag_4")};
+constexpr Field auto_spectrum_fields[] = {flag("auto_spectrum_flag"),
+                                          text("auto_spectrum_name")};
+constexpr Field look_fields[] = {
+    text("look_label"), {"look_a"},          {"look_b"},          {"look_c"},
+    {"look_d"},         flag("look_flag_0"), flag("look_flag_1"), flag("look_flag_2"),
+    flag("look_flag_3"), flag("look_flag_4"), flag("look_flag_5"), flag("look_flag_6"),
+    flag("look_flag_h"), flag("look_flag_i"), words("look_colors")};
+constexpr Field grid_fields[] = {flag("grid_flag"), {"grid_a"}, {"grid_b"}};
+constexpr Field overlay_fields[] = {flag("overlay_flag"), text("overlay_text")};
+constexpr Field print_results_fields[] = {{"print_results"}};
+constexpr Field back_fields[] = {flag("back_flag")};
+constexpr Field autoscaleb_fields[] = {{"autoscale_value"}, flag("autoscale_flag")};
+constexpr Field sum_abs_fields[] = {{"sum_abs_a"}, {"sum_abs_b"}};
+constexpr Field esc_peak_fields[] = {{"esc_peak"}};
+constexpr Field log_scale_fields[] = {flag("log_scale_flag"), {"log_scale_value"}};
+constexpr Field stored_scale_fields[] = {flag("stored_scale_flag"), {"stored_scale_value"}};
+constexpr Field normalize_fields[] = {{"normalize_a"}, {"normalize_b"}};
+constexpr Field peak_gen_fields[] = {{"peak_gen_a"}, {"peak_gen_b"}, {"peak_gen_c"}};
+constexpr Field ratemeter_fields[] = {{"ratemeter_a"}, {"ratemeter_b"}, {"ratemeter_c"}};
+constexpr Field qmfeg_fields[] = {{"qmfeg"}};
+constexpr Field print_info_fields[] = {
+    flag("print_info_flag_0"),  flag("print_info_flag_1"),  flag("print_info_flag_2"),
+    flag("print_info_flag_3"),  flag("print_info_flag_4"),  flag("print_info_flag_5"),
+    flag("print_info_flag_6"),  flag("print_info_flag_7"),  flag("print_info_flag_8"),
+    flag("print_info_flag_9"),  flag("print_info_flag_10"), flag("print_info_flag_11"),
+    flag("print_info_flag_12"), {"print_info_a"},           {"print_info_b"}};
+// Named by their bytes, in file order (rows, not parameters).
+constexpr Field print_quant_fields[] = {
+    flag("print_quant_flag_0"), flag("print_quant_flag_1"), flag("print_quant_flag_2"),
+    flag("print_quant_flag_3"), flag("print_quant_flag_4")};
+constexpr Field print_oxide_fields[] = {{"print_oxide"}};
+constexpr Field print_display_fields[] = {{"print_display_a"}, {"print_display_b"}};
+constexpr Field samp_labels_fields[] = {text("sample_labels", sample_label_width)};
+constexpr Field ref_std_fields[] = {flag("ref_std_flag"), {"ref_std_a"}, {"ref_std_b"}};
+constexpr Field last_path_fields[] = {text("last_path")};
+constexpr Field nilo3_static_fields[] = {words("nilo3_static")};
+constexpr Field iob_static_fields[] = {words("iob_static")};
+// One record per block, in index order (64 bank + 8 row + column): what
+// read_cfg_nilo3_detect delivers for each selector is one of these.
+constexpr Field nilo3_dynamic_fields[] = {
+    {"nilo3_table", frame::Shown::as_typed, static_cast<uint16_t>(nilo3_record_bytes)}};
+constexpr Field ref_std_info_fields[] = {
+    {"ref_std_count"}, {"ref_std_info_a"}, {"ref_std_info_b"}, {"ref_std_info_c"}};
+constexpr Field auto_qxfs_fields[] = {text("auto_qxfs", auto_qxfs_width)};
+constexpr Field evch_fields[] = {{"evch"}};
+
+// The selectors of the readers that take one by value: a section per value.
+constexpr uint32_t detector_1[] = {1};
+constexpr uint32_t detector_2[] = {2};
+constexpr uint32_t preset_index_0[] = {0};
+constexpr uint32_t preset_index_1[] = {1};
+
+// In file order.
+constexpr frame::Section described[] = {
+    {"package", "read_cfg_package", package_rows, package_fields},
+    {"parameters", "read_cfg_parameters", parameters_rows, parameters_fields},
+    {"preset_0", "read_cfg_preset", preset_0_read_rows, preset_fields, nullptr, preset_index_0},
+    {"calib", "read_cfg_calib", calib_rows, calib_fields},
+    {"detect_1", "read_cfg_detect", detect_1_rows, detect_fields, nullptr, detector_1},
+    {"resolution_1", "read_cfg_resolution", resolution_1_read_rows, resolution_fields, nullptr,
+     detector_1},
+    {"preset_1", "read_cfg_preset", preset_1_rows, preset_fields, nullptr, preset_index_1},
+    {"det_package", "read_cfg_det_package", det_package_rows, det_package_fields},
+    {"detect_2", "read_cfg_detect", detect_2_rows, detect_fields, nullptr, detector_2},
+    {"resolution_2", "read_cfg_resolution", resolution_2_read_rows, resolution_fields, nullptr,
+     detector_2},
+    // From 0.24 until 0.51 c and d are the older i16 pair at 747, converted.
+    {"det_ev_adc", "read_cfg_det_ev_adc", det_ev_adc_rows, det_ev_adc_fields},
+    {"stage", "read_cfg_stage", stage_rows, stage_fields},
+    {"multiply_const", "read_cfg_multiply_const", multiply_const_rows, multiply_const_fields},
+    {"auto_setup", "read_cfg_auto_setup", auto_setup_rows, auto_setup_fields},
+    {"auto_spectrum", "read_cfg_auto_spectrum", auto_spectrum_rows, auto_spectrum_fields},
+    {"look", "read_cfg_look", look_read_rows, look_fields},
+    // grid_flag is look_flag_1: byte 1807 is shown in both.
+    {"grid", "read_cfg_grid", grid_rows, grid_fields},
+    {"overlay", "read_cfg_overlay", overlay_rows, overlay_fields},
+    {"print_results", "read_cfg_print_results", print_results_rows, print_results_fields},
+    {"back", "read_cfg_back", back_rows, back_fields},
+    {"autoscaleb", "read_cfg_autoscaleb", autoscaleb_rows, autoscaleb_fields},
+    {"sum_abs", "read_cfg_sum_abs", sum_abs_rows, sum_abs_fields},
+    {"esc_peak", "read_cfg_esc_peak", esc_peak_rows, esc_peak_fields},
+    {"log_scale", "read_cfg_log_scale", log_scale_rows, log_scale_fields},
+    {"stored_scale", "read_cfg_stored_scale", stored_scale_rows, stored_scale_fields},
+    {"normalize", "read_cfg_normalize", normalize_rows, normalize_fields},
+    {"peak_gen", "read_cfg_peak_gen", peak_gen_rows, peak_gen_fields},
+    {"ratemeter", "read_cfg_ratemeter", ratemeter_rows, ratemeter_fields},
+    {"qmfeg", "read_cfg_qmfeg", qmfeg_rows, qmfeg_fields},
+    {"print_info", "read_cfg_print_info", print_info_rows, print_info_fields},
+    {"print_quant", "read_cfg_print_quant", print_quant_rows, print_quant_fields},
+    {"print_oxide", "read_cfg_print_oxide", print_oxide_rows, print_oxide_fields},
+    {"print_display", "read_cfg_print_display", print_display_rows, print_display_fields},
+    {"samp_labels", "read_cfg_samp_labels", samp_labels_rows, samp_labels_fields},
+    {"ref_std", "read_cfg_ref_std", ref_std_rows, ref_std_fields},
+    {"last_path", "read_cfg_last_path", last_path_read_rows, last_path_fields},
+    // The pulse-processor blocks fail the call in files before 0.51.
+    {"nilo3_static", "read_cfg_nilo3_static", nilo3_static_rows, nilo3_static_fields},
+    {"iob_static", "read_cfg_iob_static", iob_static_rows, iob_static_fields},
+    {"nilo3_dynamic", "read_cfg_nilo3_dynamic", nilo3_dynamic_rows, nilo3_dynamic_fields},
+    {"ref_std_info", "read_cfg_ref_std_info", ref_std_info_rows, ref_std_info_fields},
+    {"auto_qxfs", "read_cfg_auto_qxfs", auto_qxfs_rows, auto_qxfs_fields},
+};
+static_assert(frame::well_described(described));
+
+constexpr frame::Section csp_described[] = {
+    {"evch", "csp_read_cfg_evch", evch_rows, evch_fields},
+};
+static_assert(frame::well_described(csp_described));
+
+} // namespace
+
+frame::Sections described_sections() { return described; }
+frame::Sections csp_sections() { return csp_described; }
 
 } // namespace vorufi::cfg

@@ -1,6 +1,7 @@
 // The analysis sections and raw items. Their rows are relative to the
 // block; each call lays them at the caller's offset. The packed labels of
 // old region-of-interest blocks are the only code of their own.
+#include "frame/describe.h"
 #include "spc/analysis.h"
 #include "spc/layout.h"
 #include "vorufi/spc.h"
@@ -26,12 +27,13 @@ using frame::since;
 using frame::Writer;
 
 // Rows moved to the block's offset. Offsets wrap as 32-bit values do.
-template <size_t N> std::array<Row, N> at(uint32_t base, const std::array<Row, N> &rows) {
+template <size_t N>
+constexpr std::array<Row, N> at(uint32_t base, const std::array<Row, N> &rows) {
     std::array<Row, N> placed = rows;
     for (Row &row : placed) row.place.offset += base;
     return placed;
 }
-template <size_t N> std::array<Row, N> at(uint32_t base, const Row (&rows)[N]) {
+template <size_t N> constexpr std::array<Row, N> at(uint32_t base, const Row (&rows)[N]) {
     return at(base, std::to_array(rows));
 }
 
@@ -206,6 +208,81 @@ fi_status write_item(File &file, const void *buffer, int16_t size, uint32_t offs
     if (size > 0) cursor.write(offset, buffer, static_cast<size_t>(size));
     return FI_OK;
 }
+
+// ---- names for the vorufi command ----
+
+namespace {
+
+using frame::Field;
+using frame::Section;
+
+// The blocks at the spectrum file's own offsets, which the command passes
+// to the readers.
+constexpr uint32_t peak_id_at[] = {peak_id_block.offset};
+constexpr uint32_t roi_at[] = {roi_block.offset};
+constexpr uint32_t background_at[] = {background_block.offset};
+constexpr uint32_t concen_bg_at[] = {concen_bg_block.offset};
+constexpr uint32_t bg_percents_at[] = {bg_percents_block.offset};
+
+// The count that read_rois reads by hand, then its rows; what follows the
+// first three arrays is unpacked or moved from the older form below 0.07.
+constexpr auto roi_described = [] {
+    std::array<Row, 1 + std::size(roi_rows)> rows{};
+    rows[0] = {roi::count, 3};
+    for (size_t i = 0; i < std::size(roi_rows); ++i) {
+        rows[1 + i] = roi_rows[i];
+        if (i >= roi_rows_before_labels) rows[1 + i].gate = since(roi::current_form_since);
+    }
+    return at(roi_block.offset, rows);
+}();
+constexpr auto peak_id_described = at(peak_id_block.offset, peak_id_rows);
+constexpr auto background_described = at(background_block.offset, background_rows);
+constexpr auto concen_bg_described = at(concen_bg_block.offset, concen_bg_rows);
+constexpr auto bg_percents_described = at(bg_percents_block.offset, bg_percents_rows);
+
+constexpr uint16_t peak_id_record = peak_id::c.width / 48;
+
+constexpr Field peak_id_fields[] = {
+    {"peak_id_count"},
+    {"peak_id_a"},
+    {"peak_id_b"},
+    {"peak_id_c", frame::Shown::as_typed, peak_id_record},
+    {"peak_id_d", frame::Shown::as_typed, peak_id_record},
+    {"peak_id_e"},
+};
+constexpr Field roi_fields[] = {
+    {"roi_count"},
+    {"roi_a"},
+    {"roi_b"},
+    {"roi_c"},
+    frame::text("roi_labels", roi::label_size),
+    {"roi_d"},
+    {"roi_e"},
+};
+constexpr Field background_fields[] = {{"background_count"}, {"background_a"},
+                                       {"background_c"},     {"background_d"},
+                                       {"background_table"}, {"background_b"}};
+constexpr Field concen_bg_fields[] = {{"concen_bg_a"}, {"concen_bg_b"},
+                                      frame::flag("concen_bg_flag")};
+constexpr Field bg_percents_fields[] = {{"bg_percents"}};
+
+constexpr Section sections[] = {
+    {.name = "peak_id", .reader = "read_peak_id", .rows = peak_id_described,
+     .fields = peak_id_fields, .arguments = peak_id_at},
+    {.name = "rois", .reader = "read_rois", .rows = roi_described, .fields = roi_fields,
+     .arguments = roi_at},
+    {.name = "background", .reader = "read_background", .rows = background_described,
+     .fields = background_fields, .arguments = background_at},
+    {.name = "concen_bg", .reader = "read_concen_bg", .rows = concen_bg_described,
+     .fields = concen_bg_fields, .arguments = concen_bg_at},
+    {.name = "bg_percents", .reader = "read_bg_percents", .rows = bg_percents_described,
+     .fields = bg_percents_fields, .arguments = bg_percents_at},
+};
+static_assert(frame::well_described(sections));
+
+} // namespace
+
+frame::Sections analysis_sections() { return sections; }
 
 } // namespace vorufi::spc
 

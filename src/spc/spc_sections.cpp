@@ -2,6 +2,7 @@
 // list, the analyzer type, the escape-removed word and the stored name.
 // Row tables for the engine; the display labels, the z list and the
 // analyzer type judge what they read and are written out here.
+#include "frame/describe.h"
 #include "spc/layout.h"
 #include "spc/sections.h"
 #include "vorufi/spc.h"
@@ -152,6 +153,56 @@ fi_status read_z_list(File &file, int16_t *count_out, int16_t *a, int16_t *b) {
 }
 
 } // namespace
+
+// ---- names for the vorufi command ----
+
+namespace {
+
+using frame::Field;
+
+// The hand-checked gates of the display labels and the analyzer type,
+// and the z list as read_spc_zlist delivers it (without the flag), so
+// that what an older file gets instead is marked.
+constexpr auto disp_label_described =
+    frame::gated(std::span(disp_label_rows), since(disp_labels_since));
+constexpr auto analyzer_type_described =
+    frame::gated(std::span(analyzer_type_rows), since(analyzer_type_since));
+constexpr Row z_list_described[] = {
+    {z_list_count, 3, since(z_list_since)},
+    {z_list_a, 4, since(z_list_since)},
+    {z_list_b, 5, since(z_list_since)},
+};
+
+constexpr Field spect_label_fields[] = {frame::text("spect_label")};
+constexpr Field disp_label_fields[] = {
+    {"disp_label_count"},
+    frame::text("disp_label_text", disp_label_text.width / max_disp_labels),
+    {"disp_label_a"},
+    {"disp_label_b", frame::Shown::as_typed, disp_label_b.width / max_disp_labels},
+};
+constexpr Field xrf_fields[] = {{"xrf_a"}, {"xrf_b"}, {"xrf_c"}, {"xrf_d"}};
+constexpr Field mdx_fields[] = {{"mdx_a"}, {"mdx_b"}};
+constexpr Field z_list_fields[] = {{"z_list_count"}, {"z_list_a"}, {"z_list_b"}};
+constexpr Field analyzer_type_fields[] = {{"analyzer_type"}};
+constexpr Field escape_removed_fields[] = {{"escape_removed"}};
+constexpr Field file_name_fields[] = {frame::text("file_name")};
+
+constexpr frame::Section sections[] = {
+    {"spect_label", "read_spc_spect_label", spect_label_rows, spect_label_fields},
+    {"xrf", "read_spc_xrf_parm", xrf_rows, xrf_fields},
+    {"escape_removed", "read_escape_removed", escape_removed_rows, escape_removed_fields},
+    {"analyzer_type", "read_analyzer_type", analyzer_type_described, analyzer_type_fields},
+    {"mdx", "read_spc_mdx_parm", mdx_rows, mdx_fields},
+    {"disp_labels", "read_spc_disp_labels", disp_label_described, disp_label_fields},
+    {"file_name", "read_spc_filename", file_name_rows, file_name_fields},
+    {"z_list", "read_spc_zlist", z_list_described, z_list_fields},
+};
+static_assert(frame::well_described(sections));
+
+} // namespace
+
+frame::Sections label_sections() { return sections; }
+
 } // namespace vorufi::spc
 
 using vorufi::frame::with_file;

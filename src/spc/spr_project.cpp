@@ -1,6 +1,7 @@
 // Project data inside a spectrum file: the project block behind the z-list
 // block and the 256-byte result lines appended after it. No project
 // function looks at the version; none has a binary_mode parameter.
+#include "frame/describe.h"
 #include "spc/layout.h"
 #include "vorufi/spr.h"
 
@@ -53,7 +54,34 @@ void end_result_line(char *line) {
     line[length + 2] = '\0';
 }
 
+// ---- names for the vorufi command ----
+
+using frame::Field;
+
+// One 256-byte line per call of read_spr_QuantResult, as many as
+// read_spr_NumQuantLines counts.
+constexpr Row result_line_rows[] = {{Place{result_lines_offset, result_line_size}, 3}};
+
+constexpr Field proj_name_fields[] = {frame::text("proj_name")};
+constexpr Field proj_root_fields[] = {frame::text("proj_root")};
+constexpr Field esig_fields[] = {{"esig"}};
+constexpr Field quant_flag_fields[] = {{"quant_flag"}};
+constexpr Field result_line_fields[] = {frame::text("result_lines", result_line_size)};
+
+constexpr frame::Section sections[] = {
+    {"proj_name", "read_spr_ProjName", proj_name_rows, proj_name_fields},
+    {"proj_root", "read_spr_root", proj_root_rows, proj_root_fields},
+    {"esig", "read_spr_esig", esig_rows, esig_fields},
+    {"quant_flag", "read_spr_QuantFlag", quant_flag_rows, quant_flag_fields},
+    {.name = "result_lines", .reader = "read_spr_QuantResult", .rows = result_line_rows,
+     .fields = result_line_fields, .records_counted_by = "read_spr_NumQuantLines"},
+};
+static_assert(frame::well_described(sections));
+
 } // namespace
+
+frame::Sections project_sections() { return sections; }
+
 } // namespace vorufi::spc
 
 using vorufi::frame::run;

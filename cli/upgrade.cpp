@@ -1,0 +1,267 @@
+// `vorufi upgrade`: every file of a kind with an upgrader, found under the
+// paths, brought to the version this release writes through the kind's
+// upgrader, which works all or nothing.
+//
+// Symbolic links to files are never upgraded: rewriting one would either
+// change a file outside the tree that was named or replace the link with
+// a copy. A link met while walking a directory (to a file or a directory)
+// is skipped and listed; a link to a file named on the command line fails
+// with that reason. A directory named through a link is walked: naming it
+// asks for it.
+#include "commands.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace vorufi::cli {
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Outcome { upgraded, would_upgrade, current, failed };
+
+struct Job {
+    fs::path path;
+    Outcome outcome = Outcome::failed;
+    std::string note; // the reason of a failure; the old version otherwise
+};
+
+const Kind *upgradable_kind_of(const fs::path &path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const Kind &kind : kinds())
+        if (kind.upgrade)
+            for (std::string_view e : kind.extensions)
+                if (e == ext) return &kind;
+    return nullptr;
+}
+
+struct Found {
+    std::vector<Job> jobs;
+    std::vector<fs::path> links_skipped;
+    std::vector<Job> refused; // paths that name nothing to upgrade
+};
+
+Found find_jobs(const std::vector<std::string> &paths, bool recursive) {
+    Found found;
+    // One job per file, however often it is named: keyed by its path with
+    // every link resolved (for a walked file, that of the walk's root, as
+    // the walk follows no link below it).
+    std::set<fs::path> seen;
+    auto canonical = [](const fs::path &path) {
+        std::error_code ec;
+        fs::path key = fs::weakly_canonical(fs::absolute(path), ec);
+        return ec ? path : key;
+    };
+    auto add = [&](const fs::path &path, const fs::path &key) {
+        if (seen.insert(key).second) found.jobs.push_back({path, Outcome::failed, {}});
+    };
+    auto refuse = [&](const fs::path &path, std::string reason) {
+        found.refused.push_back({path, Outcome::failed, std::move(reason)});
+    };
+    for (const std::string &given : paths) {
+        fs::path path(given);
+        std::error_code ec;
+        auto status = fs::symlink_status(path, ec);
+        if (fs::is_symlink(status) && !fs::is_directory(fs::status(path, ec))) {
+            refuse(path, "is a symbolic link, which is not followed; name the file itself");
+        } else if (!fs::exists(status)) {
+            refuse(path, "no such file");
+        } else if (fs::is_directory(fs::status(path, ec))) {
+            if (!recursive) {
+                refuse(path, "is a directory (give -r to walk it)");
+                continue;
+            }
+            std::vector<fs::path> files, links;
+            fs::recursive_directory_iterator it(path, fs::directory_options::none, ec), end;
+            if (ec) {
+                refuse(path, fmt::format("cannot be walked: {}", ec.message()));
+                continue;
+            }
+            for (; it != end; it.increment(ec)) {
+                if (ec) break;
+                const fs::directory_entry &entry = *it;
+                if (!upgradable_kind_of(entry.path())) continue;
+                if (entry.is_symlink(ec))
+                    links.push_back(entry.path());
+                else if (entry.is_regular_file(ec))
+                    files.push_back(entry.path());
+            }
+            // A directory that cannot be read is a failure, not a silent gap.
+            if (ec) refuse(path, fmt::format("cannot be walked completely: {}", ec.message()));
+            std::sort(files.begin(), files.end());
+            std::sort(links.begin(), links.end());
+            fs::path root = canonical(path);
+            for (const fs::path &f : files) add(f, root / f.lexically_relative(path));
+            found.links_skipped.insert(found.links_skipped.end(), links.begin(), links.end());
+        } else {
+            add(path, canonical(path));
+        }
+    }
+    return found;
+}
+
+// Why an upgrader could not open or replace the file.
+std::string open_failure(const fs::path &path) {
+    if (::access(path.c_str(), R_OK | W_OK) != 0)
+        return fmt::format("cannot be opened for reading and writing: {}", std::strerror(errno));
+    fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        return fmt::format("cannot be replaced: its directory is not writable: {}",
+                           std::strerror(errno));
+    return "could not be held exclusively or replaced (another program may have it open)";
+}
+
+void run_job(Job &job, bool dry_run) {
+    try {
+        Identified id = identify(job.path, nullptr);
+        if (!id.kind->upgrade) {
+            job.note = fmt::format("a {} has no upgrade", id.kind->title);
+            return;
+        }
+        if (!id.damage.empty()) {
+            job.note = "damaged: " + id.damage.front();
+            return;
+        }
+        if (id.current()) {
+            job.outcome = Outcome::current;
+            return;
+        }
+        job.note = fmt::format("{} to {}", float_text(id.probe.version),
+                               float_text(id.kind->written_version));
+        if (dry_run) {
+            job.outcome = Outcome::would_upgrade;
+            return;
+        }
+        // The stored file name is the file's full path, not how it was named here.
+        fs::path full = fs::absolute(job.path).lexically_normal();
+        fi_status status = id.kind->upgrade(full.c_str());
+        if (status == FI_OPEN_FAILED) {
+            job.note = open_failure(job.path);
+            return;
+        }
+        if (status != FI_OK) {
+            job.note = fmt::format("the upgrade refused it (status {})", status);
+            return;
+        }
+        Identified after = identify(job.path, id.kind);
+        if (!after.current()) {
+            job.note = fmt::format("the upgrade left version {}", float_text(after.probe.version));
+            return;
+        }
+        job.outcome = Outcome::upgraded;
+    } catch (const FileError &e) {
+        // identify()'s message begins with the path, which the summary gives.
+        std::string message = e.what();
+        std::string prefix = job.path.string() + ": ";
+        job.note = message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+        job.outcome = Outcome::failed;
+    }
+}
+
+std::string duration_text(double seconds) {
+    if (!std::isfinite(seconds)) return "?";
+    auto s = static_cast<long>(seconds + 0.5);
+    if (s < 60) return fmt::format("{}s", s);
+    if (s < 3600) return fmt::format("{}m{:02}s", s / 60, s % 60);
+    return fmt::format("{}h{:02}m", s / 3600, s % 3600 / 60);
+}
+
+// One line on standard error, redrawn in place.
+void draw_progress(size_t done, size_t total, double elapsed) {
+    constexpr size_t width = 30;
+    size_t filled = total ? done * width / total : width;
+    double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
+    double left = rate > 0 ? static_cast<double>(total - done) / rate : NAN;
+    fmt::print(stderr, "\r[{:#<{}}{:.<{}}] {}/{} files, {:.0f} files/s, {} left\x1b[K",
+               "", filled, "", width - filled, done, total, rate, duration_text(left));
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options) {
+    Found found = find_jobs(paths, options.recursive);
+    std::vector<Job> &jobs = found.jobs;
+    const bool progress = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO) && !jobs.empty();
+
+    // Workers take files from different directories in turn, so that they
+    // do not queue for one directory's lock as they replace files in it.
+    std::vector<size_t> order;
+    {
+        std::map<fs::path, std::vector<size_t>> by_directory;
+        for (size_t i = 0; i < jobs.size(); ++i) by_directory[jobs[i].path.parent_path()].push_back(i);
+        for (size_t round = 0; order.size() < jobs.size(); ++round)
+            for (const auto &[directory, members] : by_directory)
+                if (round < members.size()) order.push_back(members[round]);
+    }
+
+    std::atomic<size_t> next{0}, done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    size_t workers_left = std::min<size_t>(std::max(options.jobs, 1), std::max<size_t>(jobs.size(), 1));
+    std::vector<std::thread> workers;
+    const size_t worker_count = workers_left;
+    for (size_t w = 0; w < worker_count; ++w)
+        workers.emplace_back([&] {
+            for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+                run_job(jobs[order[i]], options.dry_run);
+                done.fetch_add(1);
+            }
+            std::lock_guard lock(mutex);
+            if (--workers_left == 0) finished.notify_all();
+        });
+    auto start = std::chrono::steady_clock::now();
+    {
+        std::unique_lock lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::milliseconds(100),
+                                  [&] { return workers_left == 0; }))
+            if (progress)
+                draw_progress(done, jobs.size(),
+                              std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                            start)
+                                  .count());
+    }
+    for (std::thread &t : workers) t.join();
+    if (progress) fmt::print(stderr, "\r\x1b[K");
+
+    std::vector<const Job *> failed;
+    for (const Job &j : found.refused) failed.push_back(&j);
+    size_t upgraded = 0, current = 0;
+    for (const Job &j : jobs) {
+        switch (j.outcome) {
+        case Outcome::upgraded:
+        case Outcome::would_upgrade: ++upgraded; break;
+        case Outcome::current: ++current; break;
+        case Outcome::failed: failed.push_back(&j); break;
+        }
+    }
+    for (const Job *j : failed) report(fmt::format("{}: {}", j->path.string(), j->note));
+
+    if (options.dry_run)
+        for (const Job &j : jobs)
+            if (j.outcome == Outcome::would_upgrade)
+                fmt::print("would upgrade {} ({})\n", j.path.string(), j.note);
+    fmt::print("{}: {}\nalready current: {}\nfailed: {}\n",
+               options.dry_run ? "would upgrade" : "upgraded", upgraded, current, failed.size());
+    for (const Job *j : failed) fmt::print("  {}: {}\n", j->path.string(), j->note);
+    if (!found.links_skipped.empty()) {
+        fmt::print("skipped (symbolic links, not followed): {}\n", found.links_skipped.size());
+        for (const fs::path &link : found.links_skipped) fmt::print("  {}\n", link.string());
+    }
+    return failed.empty() ? 0 : 1;
+}
+
+} // namespace vorufi::cli
