@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds libvorufi32.so and vorufi32.dll (with the example client and the
-# benchmark), then walks the spectrum road with the example client: once
-# natively and once as a Windows program against the DLL under wine.
+# Builds libvorufi32.so, the vorufi command and vorufi32.dll (with the
+# example client and the benchmark), then walks the spectrum road with the
+# example client: once natively, with the vorufi command looking at the
+# spectrum it made, and once as a Windows program against the DLL under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -13,11 +14,14 @@ cmake -S . -B build/win32-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORUFI_T
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 cmake --build build/win32-release -j "$jobs"
 
-echo "built: build/release/libvorufi32.so build/win32-release/bin/vorufi32.dll"
+echo "built: build/release/libvorufi32.so build/release/vorufi build/win32-release/bin/vorufi32.dll"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "== example client, native =="
 build/release/spectrum_road "$work"
+echo "== the vorufi command on that spectrum =="
+build/release/vorufi info "$work/road.spc"
+build/release/vorufi show "$work/road.spc" --section data --section parameters2
 echo "== example client, Windows build under wine =="
 mkdir -p "$work/win"
 WINEDEBUG=-all WINEPREFIX="$PWD/build/wineprefix" WINEDLLOVERRIDES="mscoree,mshtml=" \

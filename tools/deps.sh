@@ -2,13 +2,14 @@
 # Installs, as root with apt-get, whatever of the build's Debian packages
 # is missing: the native toolchain, GoogleTest and Google Benchmark, the
 # MinGW-w64 cross compiler, wine for 32-bit programs, and clang with its
-# fuzzer runtime, and LLVM and zip for the Windows developer kit. Does
-# nothing when all are there.
+# fuzzer runtime, LLVM and zip for the Windows developer kit, and CLI11,
+# nlohmann-json, fmt and pkg-config for the vorufi command. Does nothing
+# when all are there.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils
           g++-mingw-w64-i686 clang libclang-rt-14-dev wine wine32:i386
-          llvm zip)
+          llvm zip libcli11-dev nlohmann-json3-dev libfmt-dev pkgconf)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 // The quantification file's nineteen sections. Each is a row table read
 // and written by the engine; the methods writer, the peak-to-background
 // check and the standards-table defaults are the only code of their own.
+#include "frame/describe.h"
 #include "qzf/layout.h"
 #include "vorufi/qzf.h"
 
@@ -387,3 +388,69 @@ fi_status VORUFI_CALL write_qzf_int_ratio(uint32_t m, const char *path, int32_t 
 }
 
 } // extern "C"
+
+// ---- names for the vorufi command ----
+
+namespace vorufi::qzf {
+namespace {
+
+using frame::Field;
+using frame::Section;
+
+constexpr Field omitted_elems_fields[] = {{"omitted_count"}, {"omitted_z"}, {"peak_params"}};
+constexpr Field peak_strips_fields[] = {{"peak_strips"}};
+constexpr Field peak_to_back_fields[] = {{"peak_to_back_mode"}, {"peak_to_back_value"}};
+constexpr Field match_filename_fields[] = {frame::text("match_filename")};
+constexpr Field match_elements_fields[] = {{"match_elements_c"}, {"match_elements_a"},
+                                           {"match_elements_b"}, {"match_elements_d"},
+                                           {"match_elements_e"}};
+constexpr Field coat_fields[] = {{"coat_element"}, {"coat_value"}, frame::flag("coat_flag")};
+constexpr Field num_o_atoms_fields[] = {{"num_o_atoms"}};
+constexpr Field light_elem_corr_fields[] = {
+    {"light_elem_corr_a"}, {"light_elem_corr_b"}, {"light_elem_corr_c"}};
+constexpr Field elem_shell_trans_fields[] = {{"elem_shell_trans"}};
+constexpr Field methods_fields[] = {
+    {"method_1"}, {"method_5"}, {"method_2"}, {"method_3"}, {"method_4"}};
+constexpr Field norm_percent_fields[] = {{"norm_percent"}};
+constexpr Field simul_fields[] = {{"simul_a"}, {"simul_b"}, {"simul_c"}, {"simul_d"}, {"simul_e"}};
+constexpr Field zaf_fields[] = {{"zaf_a"}, {"zaf_b"}, {"zaf_c"}};
+constexpr Field pei_table_fields[] = {
+    {"pei_table_num"}, frame::text("pei_table_names", pei_table_names.width / 2)};
+constexpr Field standards_fields[] = {{"standards_a"}, {"standards_b"}, {"standards_c"},
+                                      {"standards_d"}, {"standards_e"}, {"standards_f"}};
+constexpr Field std_table_fields[] = {
+    frame::text("std_table_names", std_table_names.width / 2), {"std_table_num"}};
+constexpr Field known_conc_fields[] = {
+    {"known_conc_count"}, {"known_conc_a"}, {"known_conc_b"}, {"known_conc_c"}};
+constexpr Field int_ratio_fields[] = {{"int_ratio_a"}, {"int_ratio_b"}, {"int_ratio_c"}};
+
+constexpr Section sections[] = {
+    {"omitted_elems", "read_qzf_omitted_elems", omitted_elems_rows, omitted_elems_fields},
+    {"peak_parm", "read_qzf_peak_parm", peak_parm_rows, omitted_elems_fields},
+    {"elem_shell_trans", "read_qzf_elem_shell_trans", elem_shell_trans_rows,
+     elem_shell_trans_fields},
+    {"peak_to_back", "read_qzf_peak_to_back", peak_to_back_rows, peak_to_back_fields},
+    {"match_filename", "read_qzf_match_filename", match_filename_rows, match_filename_fields},
+    {"match_elements", "read_qzf_match_elements", match_elements_rows, match_elements_fields},
+    {"coat", "read_qzf_coat", coat_rows, coat_fields},
+    {"num_o_atoms", "read_qzf_num_o_atoms", num_o_atoms_rows, num_o_atoms_fields},
+    {"light_elem_corr", "read_qzf_light_elem_corr", light_elem_corr_rows,
+     light_elem_corr_fields},
+    {"methods", "read_qzf_methods", methods_read_rows, methods_fields},
+    {"norm_percent", "read_qzf_norm_percent", norm_percent_rows, norm_percent_fields},
+    {"peak_strips", "read_qzf_peak_strips", peak_strips_rows, peak_strips_fields},
+    {"simul", "read_qzf_simul", simul_rows, simul_fields},
+    {"zaf", "read_qzf_zaf", zaf_rows, zaf_fields},
+    {"pei_table", "read_qzf_pei_table", pei_table_rows, pei_table_fields},
+    {"standards", "read_qzf_standards", standards_read_rows, standards_fields},
+    {"std_table", "read_qzf_std_table", std_table_rows, std_table_fields},
+    {"known_conc", "read_qzf_known_conc", known_conc_rows, known_conc_fields},
+    {"int_ratio", "read_qzf_int_ratio", int_ratio_rows, int_ratio_fields},
+};
+static_assert(frame::well_described(sections));
+
+} // namespace
+
+frame::Sections described_sections() { return sections; }
+
+} // namespace vorufi::qzf

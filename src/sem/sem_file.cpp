@@ -1,6 +1,7 @@
 // The SEM parameter file: the default creator, the reader that lays down a
 // missing or short file and brings older records up to date in memory,
 // and the writer. The record moves whole, in one transfer.
+#include "frame/describe.h"
 #include "sem/layout.h"
 #include "vorufi/sem.h"
 
@@ -79,13 +80,9 @@ void copy(uint8_t *work, Place to, Place from) {
     std::memcpy(work + to.offset, work + from.offset, to.width);
 }
 
-fi_status read_params(uint32_t binary_mode, const char *path, void *out) {
-    uint8_t work[record_size];
-    if (read_record(binary_mode, path, work) != Found::record) {
-        // Made once; a file that still holds no full record is a failure.
-        create_default(binary_mode, path, recreated_value_a, recreated_value_b);
-        if (read_record(binary_mode, path, work) != Found::record) return FI_OPEN_FAILED;
-    }
+// The record as read_params hands it on: older records brought up to date
+// in `work`, the file itself left as it is.
+fi_status deliver(uint8_t *work, void *out) {
     float version;
     std::memcpy(&version, work + sem_version.offset, sizeof version);
     if (!(version >= SEM_MIN_VERSION)) return FI_BAD_VERSION; // also NaN, and below 0.02
@@ -103,6 +100,35 @@ fi_status read_params(uint32_t binary_mode, const char *path, void *out) {
     return FI_OK;
 }
 
+fi_status read_params(uint32_t binary_mode, const char *path, void *out) {
+    uint8_t work[record_size];
+    if (read_record(binary_mode, path, work) != Found::record) {
+        // Made once; a file that still holds no full record is a failure.
+        create_default(binary_mode, path, recreated_value_a, recreated_value_b);
+        if (read_record(binary_mode, path, work) != Found::record) return FI_OPEN_FAILED;
+    }
+    return deliver(work, out);
+}
+
+// ---- names for the vorufi command ----
+
+// The reader's delivery from a whole record that is there; a missing or
+// short file stays missing or short.
+fi_status read_existing(const char *path, void *const *buffers) {
+    return frame::guarded([&] {
+        uint8_t work[record_size];
+        if (read_record(1, path, work) != Found::record) return FI_OPEN_FAILED;
+        return deliver(work, buffers[0]);
+    });
+}
+
+constexpr frame::Row record_rows[] = {{record, 3}};
+constexpr frame::Field record_fields[] = {{"sem_record"}};
+constexpr frame::Section sections[] = {
+    {"record", "read_sem_params", record_rows, record_fields, read_existing},
+};
+static_assert(frame::well_described(sections));
+
 // Positioning and writing are checked here, unlike elsewhere.
 fi_status write_params(uint32_t binary_mode, const char *path, const void *in) {
     return frame::with_file(store, path, binary_mode, [&](File &file) {
@@ -113,6 +139,9 @@ fi_status write_params(uint32_t binary_mode, const char *path, const void *in) {
 }
 
 } // namespace
+
+frame::Sections described_sections() { return sections; }
+
 } // namespace vorufi::sem
 
 extern "C" {

@@ -1,4 +1,5 @@
 // The spectrum file's header, channel data, parameters and channel export.
+#include "frame/describe.h"
 #include "spc/core.h"
 #include "spc/layout.h"
 #include "vorufi/spc.h"
@@ -182,6 +183,52 @@ fi_status export_channels(File &text, const int32_t *values, int32_t count) {
     if (!lines.empty()) text.write(lines.data(), lines.size());
     return FI_OK;
 }
+
+// ---- names for the vorufi command ----
+
+namespace {
+
+using frame::Field;
+using frame::Row;
+using frame::since;
+
+// What the readers above deliver, parameter by parameter. A failed gate
+// marks a value made from an older form of the field.
+constexpr Row data_rows[] = {{channel_count, 3}, {channels, 4}};
+constexpr Field data_fields[] = {{"channel_count"}, frame::counted("channels", 3)};
+
+constexpr Row parameters_rows[] = {
+    {parameters_block, 3},
+    {parameters_a_int, 4},
+    {parameters_b_float, 5, since(parameters_b_float_since)},
+    {parameters_c, 6},
+    {parameters_d, 7, since(parameters_d_float_since)},
+    {parameters_e, 8},
+    {parameters_f, 9},
+};
+constexpr Row parameters2_rows[] = {
+    {parameters_block, 3},
+    {parameters_a_float, 4, since(parameters_a_float_since)},
+    {parameters_b_float, 5, since(parameters_b_float_since)},
+    {parameters_c, 6},
+    {parameters_d, 7, since(parameters_d_float_since)},
+    {parameters_e, 8},
+    {parameters_f, 9},
+};
+constexpr Field parameters_fields[] = {{"parameters_block"}, {"parameters_a"}, {"parameters_b"},
+                                       {"parameters_c"},     {"parameters_d"}, {"parameters_e"},
+                                       {"parameters_f"}};
+
+constexpr frame::Section sections[] = {
+    {"data", "read_spc_data", data_rows, data_fields},
+    {"parameters", "read_spc_parameters", parameters_rows, parameters_fields},
+    {"parameters2", "read_spc_parameters2", parameters2_rows, parameters_fields},
+};
+static_assert(frame::well_described(sections));
+
+} // namespace
+
+frame::Sections described_sections() { return sections; }
 
 } // namespace vorufi::spc
 

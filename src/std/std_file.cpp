@@ -1,5 +1,6 @@
 // The standards file: its default creator and the method and table
 // sections. No section is gated beyond the header check.
+#include "frame/describe.h"
 #include "std/layout.h"
 #include "vorufi/std.h"
 
@@ -22,12 +23,24 @@ constexpr Row table_rows[] = {
 constexpr frame::Opening read_only = frame::descriptor(DescriptorMode::read);
 constexpr frame::Opening write_only = frame::descriptor(DescriptorMode::write);
 
+constexpr frame::Field method_fields[] = {{"std_method"}};
+constexpr frame::Field table_fields[] = {
+    {"std_param_1"}, {"std_param_2"}, {"std_param_3"}, {"std_param_4"}, {"std_values"}};
+constexpr frame::Section sections[] = {
+    {"method", "read_std_method", method_rows, method_fields},
+    {"table", "read_std_table", table_rows, table_fields},
+};
+static_assert(frame::well_described(sections));
+
 constexpr Reader method_reader{read_only, true, method_rows};
 constexpr Writer method_writer{write_only, method_rows};
 constexpr Reader table_reader{read_only, true, table_rows};
 constexpr Writer table_writer{write_only, table_rows};
 
 } // namespace
+
+frame::Sections described_sections() { return sections; }
+
 } // namespace vorufi::standards
 
 using namespace vorufi::standards;

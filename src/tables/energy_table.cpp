@@ -1,6 +1,7 @@
 // The energy table. The file keeps the entry bodies without their numbers;
 // the reader numbers them again from the map. It reads the header and the
 // bodies in one transfer each and hands on only what the file delivered.
+#include "frame/describe.h"
 #include "tables/layout.h"
 #include "vorufi/tables.h"
 
@@ -87,7 +88,29 @@ fi_status write_table(File &file, const int16_t *count, const int16_t *map,
     return FI_OK;
 }
 
+// ---- names for the vorufi command ----
+
+// The caller's records interleave in the file: each place starts at the
+// first body of its kind and is as wide as the caller's array.
+constexpr Place delivered_a{entry_bodies, record_a_width * max_entries};
+constexpr Place delivered_b{entry_bodies + body_a_width, record_b_width * max_entries};
+constexpr Row delivered_rows[] = {
+    {entry_count, 3}, {entry_map, 4}, {delivered_a, 5}, {delivered_b, 6}};
+constexpr frame::Field delivered_fields[] = {
+    {"entry_count"},
+    {"entry_map"},
+    frame::records("entry_records_a", record_a_width, 3),
+    frame::records("entry_records_b", record_b_width, 3),
+};
+constexpr frame::Section sections[] = {
+    {"table", "read_eng_table", delivered_rows, delivered_fields},
+};
+static_assert(frame::well_described(sections));
+
 } // namespace
+
+frame::Sections energy_sections() { return sections; }
+
 } // namespace vorufi::tables
 
 extern "C" {

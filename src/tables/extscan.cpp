@@ -1,5 +1,6 @@
 // The extended-scan parameter file: one record, its version at 12, made
 // with defaults when a reader finds no file.
+#include "frame/describe.h"
 #include "tables/layout.h"
 #include "vorufi/tables.h"
 
@@ -54,7 +55,27 @@ fi_status read_params(uint32_t binary_mode, const char *path, void *out) {
     });
 }
 
+// ---- names for the vorufi command ----
+
+// The reader's delivery from a file that is there; a missing file stays missing.
+fi_status read_existing(const char *path, void *const *buffers) {
+    return frame::guarded([&] {
+        auto file = frame::open(read_only, path, 1);
+        if (!file) return FI_OPEN_FAILED;
+        return read_record(*file, buffers[0]);
+    });
+}
+
+constexpr frame::Field record_fields[] = {{"extscan_record"}};
+constexpr frame::Section sections[] = {
+    {"record", "read_extscan_params", record_rows, record_fields, read_existing},
+};
+static_assert(frame::well_described(sections));
+
 } // namespace
+
+frame::Sections extscan_sections() { return sections; }
+
 } // namespace vorufi::tables
 
 extern "C" {

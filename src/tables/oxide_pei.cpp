@@ -1,5 +1,6 @@
 // The oxide and pei tables: row tables for the engine, and the pei
 // creator's defaults.
+#include "frame/describe.h"
 #include "tables/layout.h"
 #include "vorufi/tables.h"
 
@@ -17,12 +18,28 @@ static_assert(PEI_DEFAULT_FILE_SIZE == pei_file_size);
 constexpr Row oxide_rows[] = {{oxide_table, 3}};
 constexpr Row pei_rows[] = {{pei_a, 3}, {pei_b, 4}, {pei_c, 5}, {pei_block, 6}, {pei_values, 7}};
 
+constexpr frame::Field oxide_fields[] = {{"oxide_table"}};
+constexpr frame::Section oxide_described[] = {
+    {"table", "read_oxide_table", oxide_rows, oxide_fields},
+};
+static_assert(frame::well_described(oxide_described));
+constexpr frame::Field pei_fields[] = {
+    {"pei_a"}, {"pei_b"}, {"pei_c"}, {"pei_block"}, {"pei_values"}};
+constexpr frame::Section pei_described[] = {
+    {"table", "read_pei_table", pei_rows, pei_fields},
+};
+static_assert(frame::well_described(pei_described));
+
 constexpr Reader oxide_reader{read_only, true, oxide_rows};
 constexpr Writer oxide_writer{write_only, oxide_rows};
 constexpr Reader pei_reader{read_only, true, pei_rows};
 constexpr Writer pei_writer{write_only, pei_rows};
 
 } // namespace
+
+frame::Sections oxide_sections() { return oxide_described; }
+frame::Sections pei_sections() { return pei_described; }
+
 } // namespace vorufi::tables
 
 using namespace vorufi::tables;

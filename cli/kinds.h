@@ -1,0 +1,79 @@
+// The file kinds the command knows: how each is told from its name and
+// content, created, described and (once its upgrader is here) upgraded.
+#pragma once
+
+#include "frame/describe.h"
+#include "vorufi/status.h"
+#include "vorufi/version.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorufi::cli {
+
+// A file that the command could not take: one line for standard error.
+struct FileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// A command line that names something that does not exist (exit status 2).
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A family's sections, as its source files list them beside their tables.
+using SectionList = frame::Sections (*)();
+
+struct Kind {
+    std::string_view name;  // as given to --kind and `new`
+    std::string_view title; // for messages
+    std::span<const std::string_view> extensions;
+    std::span<const SectionList> section_lists; // shown in this order
+    uint32_t version_offset = 0;
+    float written_version; // what this release's creators write
+    bool has_upgrades;     // files older than written_version can be brought to it
+    uint64_t layout_size;  // bytes of a complete file
+    bool exact_size;       // complete files are exactly layout_size long
+    fi_status (*create)(const char *path); // null: the library has no creator
+    // Brings the file to written_version, all or nothing; null until the
+    // kind's upgrader is part of the library.
+    fi_status (*upgrade)(const char *path) = nullptr;
+    float oldest_version = MIN_FORMAT_VERSION; // its readers refuse older files
+    // Size and version tell such a file from the others, so that a file
+    // named as another kind can be recognised as this one.
+    bool told_by_content = true;
+
+    std::vector<const frame::Section *> sections() const;
+};
+
+std::span<const Kind> kinds();
+const Kind *kind_named(std::string_view name); // null when unknown
+std::string kind_names();                      // "spc, qzf, std"
+
+// What the command reads of a file without a reader: its size and version.
+struct Probe {
+    uint64_t size = 0;
+    float version = 0; // NaN when the file is too short to hold one
+};
+
+struct Identified {
+    const Kind *kind;
+    Probe probe;
+    std::vector<std::string> damage; // empty when the file looks whole
+    bool current() const { return probe.version == kind->written_version; }
+};
+
+// The file's kind from `forced` (a --kind value) or its extension, checked
+// against its content. Throws FileError for a file that is missing, not a
+// regular file, of no known kind, or whose content is another kind's.
+Identified identify(const std::filesystem::path &path, const Kind *forced);
+
+// The shortest text that reads back as the same float ("0.61", "nan").
+std::string float_text(float f);
+
+} // namespace vorufi::cli

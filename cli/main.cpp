@@ -1,0 +1,108 @@
+// vorufi: inspect, compare, export and create the workstation's files.
+#include "commands.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <exception>
+
+using namespace vorufi::cli;
+
+int main(int argc, char **argv) {
+    CLI::App app{"Inspect, compare, export and create the files of the microanalysis "
+                 "workstation, through the vorufi32 library.",
+                 "vorufi"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "vorufi 0.61");
+
+    std::string kind_name;
+    Common common;
+    auto add_kind = [&](CLI::App *command) {
+        command->add_option("--kind", kind_name, "File kind when the extension does not tell it")
+            ->check(CLI::IsMember([] {
+                std::vector<std::string> names;
+                for (const Kind &k : kinds()) names.emplace_back(k.name);
+                return names;
+            }()));
+    };
+
+    std::vector<std::string> info_paths;
+    bool recursive = false;
+    auto *info_cmd = app.add_subcommand("info", "Kind, version, size and state of each file");
+    info_cmd->add_option("FILE", info_paths, "Files, or directories with -r")->required();
+    info_cmd->add_flag("-r,--recursive", recursive, "Every file of a known kind under directories");
+    info_cmd->add_flag("--json", common.json, "One JSON document");
+    add_kind(info_cmd);
+
+    std::string show_path;
+    std::vector<std::string> show_sections;
+    auto *show_cmd =
+        app.add_subcommand("show", "Every section of a file as its readers deliver it");
+    show_cmd->add_option("FILE", show_path, "The file")->required();
+    show_cmd->add_option("--section", show_sections, "Only this section (repeatable)");
+    show_cmd->add_flag("--json", common.json, "One JSON document");
+    add_kind(show_cmd);
+
+    std::string diff_a, diff_b;
+    auto *diff_cmd =
+        app.add_subcommand("diff", "The fields that differ between two files of one kind");
+    diff_cmd->add_option("A", diff_a, "First file")->required();
+    diff_cmd->add_option("B", diff_b, "Second file")->required();
+    diff_cmd->add_flag("--json", common.json, "One JSON document");
+    add_kind(diff_cmd);
+
+    std::string export_path;
+    ExportOptions export_options;
+    auto *export_cmd =
+        app.add_subcommand("export", "A spectrum's channels as CSV or EMSA/MSA text");
+    export_cmd->add_option("SPECTRUM", export_path, "The spectrum file")->required();
+    export_cmd->add_option("--format", export_options.format, "csv (the library's own) or msa")
+        ->check(CLI::IsMember({"csv", "msa"}))
+        ->capture_default_str();
+    export_cmd->add_option("-o,--output", export_options.output,
+                           "Output file (default: standard output)");
+    export_cmd
+        ->add_option("--ev-per-channel", export_options.ev_per_channel, "MSA axis: eV per channel")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    export_cmd
+        ->add_option("--offset-ev", export_options.offset_ev, "MSA axis: eV of the first channel")
+        ->capture_default_str();
+    add_kind(export_cmd);
+
+    std::string new_kind, new_path;
+    auto *new_cmd = app.add_subcommand("new", "The default file of a kind, made by its creator");
+    new_cmd->add_option("KIND", new_kind, "File kind")->required()->check(CLI::IsMember([] {
+        std::vector<std::string> names;
+        for (const Kind &k : kinds())
+            if (k.create) names.emplace_back(k.name);
+        return names;
+    }()));
+    new_cmd->add_option("PATH", new_path, "The file to make (must not exist)")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+
+    common.kind = kind_name.empty() ? nullptr : kind_named(kind_name);
+    try {
+        if (*info_cmd) return info(info_paths, recursive, common);
+        if (*show_cmd) return show(show_path, show_sections, common);
+        if (*diff_cmd) return diff(diff_a, diff_b, common);
+        if (*export_cmd) return export_spectrum(export_path, export_options, common);
+        if (*new_cmd) return create(*kind_named(new_kind), new_path);
+    } catch (const UsageError &e) {
+        report(e.what());
+        return 2;
+    } catch (const FileError &e) {
+        report(e.what());
+        return 1;
+    } catch (const std::exception &e) {
+        report(e.what());
+        return 1;
+    }
+    return 2;
+}
