@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <type_traits>
 #include <string>
 
 namespace {
@@ -136,6 +137,8 @@ int main(int argc, char **argv) {
                            {"FI_OPEN_FAILED", FI_OPEN_FAILED},
                            {"FI_BAD_VERSION", FI_BAD_VERSION},
                            {"FI_SIZE_FAILED", FI_SIZE_FAILED}};
+        static_assert(std::is_signed_v<fi_status>);
+        out["status_bytes"] = sizeof(fi_status);
         out["constants"] = {{"MAX_CHANNELS", MAX_CHANNELS},
                             {"CHANNEL_DATA_OFFSET", CHANNEL_DATA_OFFSET},
                             {"SPC_LABEL_SIZE", SPC_LABEL_SIZE}};

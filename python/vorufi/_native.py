@@ -77,7 +77,9 @@ LIBRARY = _load()
 _SLOT_TYPES = {"flag": ctypes.c_uint32, "u32": ctypes.c_uint32, "path": ctypes.c_char_p,
                "i32": ctypes.c_int32, "dat": ctypes.c_int32, "f32": ctypes.c_float,
                "ptr": ctypes.c_void_p}
-_RESULT_TYPES = {"status": ctypes.c_int32, "u8": ctypes.c_uint8, "void": None}
+# fi_status is a signed integer narrower than a slot: its upper bytes are not its own.
+_STATUS_TYPE = {2: ctypes.c_int16, 4: ctypes.c_int32}[LAYOUTS["status_bytes"]]
+_RESULT_TYPES = {"status": _STATUS_TYPE, "u8": ctypes.c_uint8, "void": None}
 _functions = {}
 
 
