@@ -76,14 +76,8 @@ def _kind_of_extension(path):
     return None
 
 
-def _version_at(path, offset):
-    try:
-        with open(path, "rb") as f:
-            f.seek(offset)
-            raw = f.read(4)
-    except OSError as e:
-        raise FileError(f"{os.fsdecode(path)}: cannot be opened for reading ({e.strerror})",
-                        path=os.fsdecode(path)) from None
+def _version_at(fd, offset):
+    raw = os.pread(fd, 4, offset)
     return struct.unpack("<f", raw)[0] if len(raw) == 4 else math.nan
 
 
@@ -121,33 +115,46 @@ def identify(path, kind=None):
     unknown extension, or content that is whole as another kind.
     """
     shown = os.fsdecode(path)
+    chosen = kind_named(kind) if isinstance(kind, str) else kind
     try:
-        st = os.stat(path)
-    except OSError:
+        # Without blocking on a FIFO, and one open for size and versions.
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    except FileNotFoundError:
         raise FileError(f"{shown}: no such file", path=shown) from None
-    if stat.S_ISDIR(st.st_mode):
-        raise FileError(f"{shown}: is a directory", path=shown)
-    if not stat.S_ISREG(st.st_mode):
-        raise FileError(f"{shown}: not a regular file", path=shown)
-    chosen = kind_named(kind) if isinstance(kind, str) else (kind or _kind_of_extension(path))
-    if chosen is None:
-        known = ", ".join(e for k in KINDS for e in k["extensions"])
-        raise FileError(f"{shown}: cannot tell its kind from the name (known extensions: "
-                        f"{known}); give kind=", path=shown)
-    version = _version_at(path, chosen["version_offset"])
-    found = Identified(chosen, st.st_size, version, _damage(chosen, st.st_size, version))
-    if not found.damage:
+    except IsADirectoryError:
+        raise FileError(f"{shown}: is a directory", path=shown) from None
+    except OSError as e:
+        if os.path.isdir(path):
+            raise FileError(f"{shown}: is a directory", path=shown) from None
+        raise FileError(f"{shown}: cannot be opened for reading ({e.strerror})",
+                        path=shown) from None
+    try:
+        st = os.fstat(fd)
+        if stat.S_ISDIR(st.st_mode):
+            raise FileError(f"{shown}: is a directory", path=shown)
+        if not stat.S_ISREG(st.st_mode):
+            raise FileError(f"{shown}: not a regular file", path=shown)
+        chosen = chosen or _kind_of_extension(path)
+        if chosen is None:
+            known = ", ".join(e for k in KINDS for e in k["extensions"])
+            raise FileError(f"{shown}: cannot tell its kind from the name (known extensions: "
+                            f"{known}); give kind=", path=shown)
+        version = _version_at(fd, chosen["version_offset"])
+        found = Identified(chosen, st.st_size, version, _damage(chosen, st.st_size, version))
+        if not found.damage:
+            return found
+        # Whole as another kind: the name (or the kind given) is wrong, not the file.
+        for other in KINDS:
+            if other is chosen or not other["told_by_content"]:
+                continue
+            other_version = _version_at(fd, other["version_offset"])
+            if not _damage(other, st.st_size, other_version):
+                raise FileError(f"{shown}: holds a {other['title']} (version "
+                                f"{float_text(other_version)}, {st.st_size} bytes), not a "
+                                f"{chosen['title']}", path=shown)
         return found
-    # Whole as another kind: the name (or the kind given) is wrong, not the file.
-    for other in KINDS:
-        if other is chosen or not other["told_by_content"]:
-            continue
-        other_version = _version_at(path, other["version_offset"])
-        if not _damage(other, st.st_size, other_version):
-            raise FileError(f"{shown}: holds a {other['title']} (version "
-                            f"{float_text(other_version)}, {st.st_size} bytes), not a "
-                            f"{chosen['title']}", path=shown)
-    return found
+    finally:
+        os.close(fd)
 
 
 def whole(path, kind=None):

@@ -8,8 +8,13 @@ import os
 _HERE = os.path.dirname(os.path.abspath(__file__))
 LIBRARY_FILE = "libvorufi32.so"
 
-with open(os.path.join(_HERE, "_layouts.json"), encoding="utf-8") as _f:
-    LAYOUTS = json.load(_f)
+try:
+    with open(os.path.join(_HERE, "_layouts.json"), encoding="utf-8") as _f:
+        LAYOUTS = json.load(_f)
+except FileNotFoundError:
+    raise ImportError(
+        f"vorufi: {_HERE} has no _layouts.json, which the build makes: use the package "
+        "the build puts together (PYTHONPATH=<build tree>/python) or the installed one") from None
 
 STATUS_NAMES = {value: name for name, value in LAYOUTS["statuses"].items()}
 FI_OK = LAYOUTS["statuses"]["FI_OK"]

@@ -52,10 +52,12 @@ class Spectrum:
         self._sections = {}
         self._label = None
         count = ctypes.c_int16()
-        # The reader fills an array of numpy's own: nothing of ctypes is kept.
-        row = np.zeros(MAX_CHANNELS, dtype=np.int32)
+        # The reader fills an array of numpy's own: nothing of ctypes is kept,
+        # and a short spectrum is copied out so that no view holds the row.
+        row = np.empty(MAX_CHANNELS, dtype=np.int32)
         call("read_spc_data", self.path, ctypes.byref(count), row.ctypes.data)
-        self.channels = row[:max(0, min(count.value, MAX_CHANNELS))].copy()
+        n = max(0, min(count.value, MAX_CHANNELS))
+        self.channels = row if n == MAX_CHANNELS else row[:n].copy()
 
     @property
     def label(self):
