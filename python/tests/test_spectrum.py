@@ -1,14 +1,12 @@
 """vorufi.Spectrum: numpy channels, label and sections, written through the
 library's writers, and the way into HyperSpy."""
 
-import ctypes
 import os
 
 import numpy as np
 import pytest
 
 import vorufi
-from conftest import run_command
 
 
 def test_created_spectrum_reads_back_as_stored(tmp_path):
@@ -108,3 +106,19 @@ def test_hyperspy_sees_the_same_spectrum_as_the_msa_export(command, tmp_path):
         assert axis.scale * scale == pytest.approx(0.005)
         assert axis.offset * scale == pytest.approx(-0.020)
     assert ours.axes_manager.signal_axes[0].units == "keV"
+
+
+def test_the_readme_plotting_example_saves_a_picture(tmp_path, monkeypatch):
+    pytest.importorskip("matplotlib")
+    readme = open(os.path.join(os.path.dirname(__file__), "..", "..", "README.md")).read()
+    start = readme.index("    import matplotlib\n")
+    block = []
+    for line in readme[start:].split("\n"):
+        if line and not line.startswith("    "):
+            break
+        block.append(line[4:])
+    example = "\n".join(block)
+    monkeypatch.chdir(tmp_path)
+    vorufi.Spectrum.create("sample.spc", np.arange(1024) % 97, label="Ni")
+    exec(compile(example, "README.md", "exec"), {})
+    assert (tmp_path / "sample.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"

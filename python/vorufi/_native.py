@@ -34,6 +34,9 @@ class FileError(Exception):
         self.status = status
 
 
+FileError.__module__ = "vorufi"  # shown as vorufi.FileError, where it is exported
+
+
 def _candidates():
     """Where the library is looked for, in order.
 
