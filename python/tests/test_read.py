@@ -43,6 +43,19 @@ def test_default_files_read_as_the_command_shows_them(command, tmp_path, kind):
     assert vorufi.read(path, kind=kind) == show_json(path, kind)
 
 
+@pytest.mark.parametrize("kind", [k["name"] for k in vorufi._layouts.KINDS])
+def test_every_kind_reads_as_the_command_shows_it(command, tmp_path, kind):
+    """Made by hand, so that kinds without a creator are covered too: the
+    layout's size of odd bytes, stamped with the version this release writes."""
+    described = vorufi._layouts.KIND_BY_NAME[kind]
+    path = str(tmp_path / f"made.{kind}")
+    open(path, "wb").write(bytes(described["layout_size"]))
+    at = described["version_offset"]
+    scramble(path, 7, keep=[(at, at + 4)])
+    set_version(path, described["written_version"], at)
+    assert vorufi.read(path, kind=kind) == show_json(path, kind)
+
+
 @pytest.mark.parametrize("kind", ["qzf", "std", "pei", "sem"])
 @pytest.mark.parametrize("seed", [1, 2, 3])
 def test_scrambled_files_read_as_the_command_shows_them(command, tmp_path, kind, seed):
@@ -115,6 +128,8 @@ def test_bad_files_are_refused_with_the_command_s_message(command, tmp_path):
 
 
 def test_bad_files_are_refused_by_spectrum_and_upgrade(tmp_path):
+    with pytest.raises(vorufi.FileError, match="NUL"):
+        vorufi.Spectrum(str(tmp_path / "a\0b.spc"))
     for name, _ in refusals(tmp_path):
         if name == "spectrum.qzf":
             continue  # a whole spectrum, whatever its name

@@ -121,8 +121,8 @@ def identify(path, kind=None):
         fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
     except FileNotFoundError:
         raise FileError(f"{shown}: no such file", path=shown) from None
-    except IsADirectoryError:
-        raise FileError(f"{shown}: is a directory", path=shown) from None
+    except ValueError:  # a NUL byte: no file has such a name
+        raise FileError(f"{shown!r}: a path with a NUL byte", path=shown) from None
     except OSError as e:
         if os.path.isdir(path):
             raise FileError(f"{shown}: is a directory", path=shown) from None
