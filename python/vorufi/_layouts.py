@@ -176,7 +176,7 @@ def _type_of(field, element):
 
 def _value(field, element, data):
     if field["shown"] == "text":
-        block = field["block"] or len(data)
+        block = field["block"] or len(data) or 1  # nothing delivered: no names
         items = [data[at:at + block].split(b"\0", 1)[0].decode("latin-1")
                  for at in range(0, len(data), block)]
     elif element == "raw":

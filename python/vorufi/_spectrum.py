@@ -39,9 +39,11 @@ class Spectrum:
     """A spectrum file (.spc).
 
     `channels` holds the stored channels (numpy int32, as many as the file
-    says), `label` the spectrum label and `version` the file's version. The
-    other sections are read when first asked for, as attributes named after
-    them (e.g. `parameters2`), each a dict of field names and values.
+    says, read when the object is made) and `version` the file's version.
+    The label and the other sections are read when first asked for (so
+    that reading many spectra costs one call each): `label`, and attributes
+    named after the sections (e.g. `parameters2`), each a dict of field
+    names and values as `vorufi.read` gives them.
     """
 
     def __init__(self, path):
@@ -87,7 +89,7 @@ class Spectrum:
         return sorted(set(super().__dir__()) | {s["name"] for s in _SPECTRUM["sections"]})
 
     def __repr__(self):
-        return f"Spectrum({self.path!r}: {len(self.channels)} channels, label {self.label!r})"
+        return f"<vorufi.Spectrum {self.path!r}: {len(self.channels)} channels>"
 
     def energy_axis(self, ev_per_channel=10.0, offset_ev=0.0):
         """Each channel's energy in eV."""
