@@ -102,7 +102,7 @@ def test_installed_package_finds_its_library(build_dir, tmp_path):
     done = subprocess.run(["cmake", "--install", build_dir, "--prefix", str(prefix)],
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
-    site = prefix / "lib" / "python3" / "dist-packages"
+    site = prefix / os.environ.get("VORUFI_PYTHON_SITE", "lib/python3/dist-packages")
     code = ("import vorufi, sys; s = vorufi.Spectrum.create(sys.argv[1], [4, 5]);"
             "print(vorufi._native.LIBRARY._name); print(s.channels.tolist())")
     ran = subprocess.run([sys.executable, "-c", code, str(tmp_path / "x.spc")], cwd=tmp_path,
