@@ -9,6 +9,10 @@
 #include "sections.h"
 #include "vorufi/vorufi.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -72,13 +76,55 @@ Json section_json(const frame::Section &section) {
                           {"moved_in", float_json(row.place.moved_in)},
                           {"gate", gate_json(row.gate)}});
     }
+    Json arguments = Json::array();
+    for (uint32_t a : section.arguments) arguments.push_back(a);
     return {{"name", section.name},
             {"reader", section.reader},
             {"params", params},
+            {"arguments", arguments},
+            {"records_counted_by",
+             section.records_counted_by ? Json(section.records_counted_by) : Json(nullptr)},
             // Its export lays down a default file when it finds none (or a
             // short one): call it on whole files only.
             {"reader_makes_missing_file", section.reads_existing_file != nullptr},
             {"fields", fields}};
+}
+
+// Kind::size_needed as steps: from each version on (up to the next), the
+// bytes a whole file holds at least. It changes only where a gate, a moved
+// place or the kind's version range does; below the first step (and for a
+// version that is not a number) a file needs its whole layout.
+Json size_steps(const vorufi::cli::Kind &kind) {
+    std::vector<float> from{kind.oldest_version, kind.written_version};
+    for (const frame::Section *section : kind.sections())
+        for (const frame::Row &row : section->rows) {
+            if (row.gate.kind == frame::Gate::at_least) from.push_back(row.gate.threshold);
+            if (row.gate.kind == frame::Gate::above)
+                from.push_back(std::nextafter(row.gate.threshold, INFINITY));
+            if (row.place.old_offset) from.push_back(row.place.moved_in);
+        }
+    std::sort(from.begin(), from.end());
+    Json steps = Json::array();
+    uint64_t last = 0;
+    for (float v : from) {
+        if (v < kind.oldest_version || (!steps.empty() && kind.size_needed(v) == last)) continue;
+        last = kind.size_needed(v);
+        steps.push_back({{"from", float_json(v)}, {"bytes", last}});
+    }
+    return steps;
+}
+
+Json marks_json(const vorufi::cli::Kind &kind) {
+    if (!kind.marks) return nullptr;
+    const vorufi::cli::ContentMarks &m = *kind.marks;
+    std::string name;
+    for (uint8_t b : m.name) name += fmt::format("{:02x}", b);
+    return {{"nonzero_offset", m.nonzero.offset},
+            {"nonzero_width", m.nonzero.width},
+            {"nonzero_since", float_json(m.nonzero_since)},
+            {"name_offset", m.name_offset},
+            {"name", name},
+            {"marked", kind.marked}};
 }
 
 Json kind_json(const vorufi::cli::Kind &kind) {
@@ -95,7 +141,9 @@ Json kind_json(const vorufi::cli::Kind &kind) {
             {"has_upgrades", kind.has_upgrades},
             {"layout_size", kind.layout_size},
             {"exact_size", kind.exact_size},
+            {"size_needed", size_steps(kind)},
             {"told_by_content", kind.told_by_content},
+            {"content_marks", marks_json(kind)},
             {"has_creator", kind.create != nullptr},
             {"sections", sections}};
 }
@@ -141,7 +189,8 @@ int main(int argc, char **argv) {
         out["status_bytes"] = sizeof(fi_status);
         out["constants"] = {{"MAX_CHANNELS", MAX_CHANNELS},
                             {"CHANNEL_DATA_OFFSET", CHANNEL_DATA_OFFSET},
-                            {"SPC_LABEL_SIZE", SPC_LABEL_SIZE}};
+                            {"SPC_LABEL_SIZE", SPC_LABEL_SIZE},
+                            {"MIN_FORMAT_VERSION", float_json(MIN_FORMAT_VERSION)}};
         out["exports"] = exports_json(argv[1]);
         Json kinds = Json::array();
         for (const vorufi::cli::Kind &kind : vorufi::cli::kinds()) kinds.push_back(kind_json(kind));

@@ -1,6 +1,7 @@
 """vorufi.read against `vorufi show --json`, and the refusals both share."""
 
 import math
+import os
 import random
 import struct
 
@@ -149,3 +150,93 @@ def test_float_text_is_the_shortest_that_reads_back():
     assert vorufi._layouts.float_json(f32(1e-7)) == 1e-7
     assert vorufi._layouts.float_text(f32(100000.0)) == "100000"
     assert vorufi._layouts.float_text(math.nan) == "nan"
+
+
+def section_of(kind, name):
+    return next(s for s in vorufi._layouts.KIND_BY_NAME[kind]["sections"] if s["name"] == name)
+
+
+def analysed_spectrum(path):
+    """A spectrum with two regions of interest, project data and two result
+    lines, written through the library's writers at the described offsets."""
+    import ctypes
+    from vorufi._native import call, call_sorted
+    vorufi.Spectrum.create(path, np.arange(300) * 3, label="Basalt 7, rim")
+    count = ctypes.c_int16(2)
+    rows = [(ctypes.c_int16 * 48)(*values) for values in ([5, 6], [9, 10], [1, 1], [3], [4, 2])]
+    labels = ctypes.create_string_buffer(b"Fe Ka".ljust(8, b"\0") + b"Si Ka", 48 * 8)
+    call_sorted("write_rois", path, section_of("spc", "rois")["arguments"],
+                [ctypes.byref(count), *rows[:3], labels, *rows[3:]])
+    call("write_spr_projData", path, ctypes.create_string_buffer(b"granites", 256),
+         ctypes.create_string_buffer(b"c:\\projects", 256))
+    for text in (b"Fe 12.5", b"Si 3.1"):
+        call("write_spr_QuantResult", path, ctypes.create_string_buffer(text, 256))
+
+
+# The analysis blocks lie between the header and the channels.
+ANALYSIS_BLOCKS = (638, 3840)
+
+
+@pytest.mark.parametrize("seed", [None, 4, 5])
+def test_spectra_with_analysis_blocks_and_result_lines_read_as_the_command_shows_them(
+        command, tmp_path, seed):
+    path = str(tmp_path / "basalt.spc")
+    analysed_spectrum(path)
+    if seed is not None:
+        # Odd values in every analysis block, counts included.
+        scramble(path, seed, keep=[(0, ANALYSIS_BLOCKS[0]), (ANALYSIS_BLOCKS[1], 1 << 20)])
+    got = vorufi.read(path)
+    assert got == show_json(path)
+    sections = got["sections"]
+    assert sections["result_lines"]["fields"]["result_lines"]["value"] == ["Fe 12.5\r\n",
+                                                                          "Si 3.1\r\n"]
+    assert sections["proj_root"]["fields"]["proj_root"]["value"] == "c:\\projects"
+    if seed is None:
+        rois = sections["rois"]["fields"]
+        assert rois["roi_count"]["value"] == 2 and rois["roi_labels"]["value"][:2] == ["Fe Ka",
+                                                                                      "Si Ka"]
+        assert rois["roi_count"]["offset"] == section_of("spc", "rois")["arguments"][0]
+
+
+def test_a_spectrum_without_result_lines_has_none(command, tmp_path):
+    path = str(tmp_path / "plain.spc")
+    vorufi.Spectrum.create(path, [1, 2])
+    got = vorufi.read(path)
+    assert got == show_json(path)
+    assert got["sections"]["result_lines"]["fields"]["result_lines"]["value"] == []
+
+
+def configuration_file(tmp_path, kind, version):
+    """The default file of `kind` stamped with `version` and cut to the
+    length its version's release wrote."""
+    described = vorufi._layouts.KIND_BY_NAME[kind]
+    path = str(tmp_path / f"{kind}-{version}.cfg")
+    vorufi.create_default(kind, path)
+    set_version(path, version, described["version_offset"])
+    with open(path, "r+b") as f:
+        f.truncate(min(os.path.getsize(path),
+                       vorufi._layouts.size_needed(described, vorufi._layouts.f32(version))))
+    return path
+
+
+@pytest.mark.parametrize("kind", ["cfg", "csp"])
+@pytest.mark.parametrize("version", [0.2, 0.49, 0.61])
+def test_configuration_files_of_each_age_read_as_the_command_shows_them(
+        command, tmp_path, kind, version):
+    path = configuration_file(tmp_path, kind, version)
+    got = vorufi.read(path)  # the kind told by the content, as the command tells it
+    assert got["kind"] == kind
+    assert got == show_json(path)
+    # Older files get substitutes for what came later (a CSP file, shorter
+    # than the standard layout, has fields past its end at any age).
+    notes = {f.get("note", "").split(":")[0] for s in got["sections"].values()
+             for f in s["fields"].values()}
+    assert ("substitute" in notes) == (version < 0.61)
+
+
+def test_a_file_cut_short_marks_the_fields_past_its_end(command, tmp_path):
+    path = configuration_file(tmp_path, "cfg", 0.2)
+    fields = [f for s in vorufi.read(path)["sections"].values() for f in s["fields"].values()]
+    past = [f for f in fields if f["offset"] + f["width"] > os.path.getsize(path)]
+    assert past and all(f["note"] == "not in this file: it ends before this field does"
+                        for f in past)

@@ -9,7 +9,7 @@ import os
 import stat
 import struct
 
-from ._native import LAYOUTS, FileError, call
+from ._native import LAYOUTS, FileError, call_sorted
 
 
 def f32(x):
@@ -48,6 +48,12 @@ def float_text(f):
 def _prepare(kind):
     for key in ("written_version", "oldest_version"):
         kind[key] = f32(kind[key])
+    for step in kind["size_needed"]:
+        step["from"] = f32(step["from"])
+    marks = kind["content_marks"]
+    if marks:
+        marks["nonzero_since"] = f32(marks["nonzero_since"])
+        marks["name"] = bytes.fromhex(marks["name"])
     for section in kind["sections"]:
         for field in section["fields"]:
             field["moved_in"] = f32(field["moved_in"])
@@ -58,6 +64,7 @@ def _prepare(kind):
 
 
 KINDS = [_prepare(kind) for kind in LAYOUTS["kinds"]]
+MIN_FORMAT_VERSION = f32(LAYOUTS["constants"]["MIN_FORMAT_VERSION"])
 KIND_BY_NAME = {kind["name"]: kind for kind in KINDS}
 
 
@@ -68,12 +75,8 @@ def kind_named(name):
         raise ValueError(f"unknown kind {name!r} (known: {', '.join(KIND_BY_NAME)})") from None
 
 
-def _kind_of_extension(path):
-    extension = os.path.splitext(os.fsdecode(path))[1].lower()
-    for kind in KINDS:
-        if extension in kind["extensions"]:
-            return kind
-    return None
+def _extension(path):
+    return os.path.splitext(os.fsdecode(path))[1].lower()
 
 
 def _version_at(fd, offset):
@@ -81,10 +84,44 @@ def _version_at(fd, offset):
     return struct.unpack("<f", raw)[0] if len(raw) == 4 else math.nan
 
 
+def _content_matches(kind, fd, version):
+    """Whether the content is this kind's beyond its size and version: the
+    marks that tell apart kinds of one extension, borne or lacked."""
+    marks = kind["content_marks"]
+    if not marks:
+        return True
+    nonzero = os.pread(fd, marks["nonzero_width"], marks["nonzero_offset"])
+    borne = (version >= marks["nonzero_since"] and len(nonzero) == marks["nonzero_width"]
+             and any(nonzero))
+    if not borne:
+        borne = os.pread(fd, len(marks["name"]), marks["name_offset"]) == marks["name"]
+    return borne == marks["marked"]
+
+
+def _kind_of_extension(path, fd):
+    """The first kind of the extension whose content test the file passes."""
+    extension = _extension(path)
+    for kind in KINDS:
+        if extension in kind["extensions"] and _content_matches(
+                kind, fd, _version_at(fd, kind["version_offset"])):
+            return kind
+    return None
+
+
+def size_needed(kind, version):
+    """The bytes that a whole file of `version` holds at least."""
+    needed = kind["layout_size"]
+    for step in kind["size_needed"]:
+        if version >= step["from"]:
+            needed = step["bytes"]
+    return needed
+
+
 def _damage(kind, size, version):
     found = []
-    if size < kind["layout_size"]:
-        found.append(f"shorter than its layout ({size} of {kind['layout_size']} bytes)")
+    needed = size_needed(kind, version)
+    if size < needed:
+        found.append(f"shorter than its layout ({size} of {needed} bytes)")
     elif kind["exact_size"] and size > kind["layout_size"]:
         found.append(f"longer than its layout ({size} of {kind['layout_size']} bytes)")
     if math.isnan(version):
@@ -134,21 +171,27 @@ def identify(path, kind=None):
             raise FileError(f"{shown}: is a directory", path=shown)
         if not stat.S_ISREG(st.st_mode):
             raise FileError(f"{shown}: not a regular file", path=shown)
-        chosen = chosen or _kind_of_extension(path)
+        forced = chosen is not None
+        chosen = chosen or _kind_of_extension(path, fd)
         if chosen is None:
-            known = ", ".join(e for k in KINDS for e in k["extensions"])
+            known = ", ".join(dict.fromkeys(e for k in KINDS for e in k["extensions"]))
             raise FileError(f"{shown}: cannot tell its kind from the name (known extensions: "
                             f"{known}); give kind=", path=shown)
         version = _version_at(fd, chosen["version_offset"])
         found = Identified(chosen, st.st_size, version, _damage(chosen, st.st_size, version))
         if not found.damage:
             return found
-        # Whole as another kind: the name (or the kind given) is wrong, not the file.
+        # Whole as another kind, whose content test it passes too: the name
+        # (or the kind given) is wrong, not the file; unless the kinds share
+        # the extension, when the file is the other's.
         for other in KINDS:
             if other is chosen or not other["told_by_content"]:
                 continue
             other_version = _version_at(fd, other["version_offset"])
-            if not _damage(other, st.st_size, other_version):
+            if not _damage(other, st.st_size, other_version) and _content_matches(
+                    other, fd, other_version):
+                if not forced and _extension(path) in other["extensions"]:
+                    return Identified(other, st.st_size, other_version, [])
                 raise FileError(f"{shown}: holds a {other['title']} (version "
                                 f"{float_text(other_version)}, {st.st_size} bytes), not a "
                                 f"{chosen['title']}", path=shown)
@@ -202,30 +245,70 @@ def _gate_holds(gate, version):
     return version >= gate["threshold"] if gate["kind"] == "at_least" else version > gate["threshold"]
 
 
-def _substitute_note(gate):
+def _substitute_note(gate, past_end):
+    if past_end:
+        return "not in this file: it ends before this field does"
     when = "up to" if gate["kind"] == "above" else "before"
     return f"substitute: not in files {when} {float_text(gate['threshold'])}"
 
 
-def raw_section(path, section):
-    """Calls the section's reader; the bytes delivered into each parameter."""
-    fields = section["fields"]
-    buffers = [None] * len(fields)
-    for field in fields:
+def _buffers(section):
+    """One zeroed buffer per parameter, as wide as its field."""
+    buffers = [None] * len(section["fields"])
+    for field in section["fields"]:
         buffers[field["param"] - 3] = ctypes.create_string_buffer(max(field["width"], 4))
-    call(section["reader"], path, *buffers)
-    return [b.raw for b in buffers]
+    return buffers
+
+
+def _record_count(path, section):
+    count = ctypes.c_int32()
+    call_sorted(section["records_counted_by"], path, (), (ctypes.byref(count),))
+    return max(count.value, 0)
+
+
+def raw_section(path, found, section):
+    """Calls the section's reader (once per record, each record's index its
+    last argument, for a repeated one): the bytes delivered into each
+    parameter, the records one after another; None when the reader refuses
+    the file as older than every field of the section."""
+    fields = section["fields"]
+    counted = section["records_counted_by"] is not None
+    records = _record_count(path, section) if counted else 1
+    delivered = [b""] * len(fields)
+    version = found.version
+    for record in range(records):
+        buffers = _buffers(section)
+        arguments = section["arguments"] + [record] if counted else section["arguments"]
+        try:
+            call_sorted(section["reader"], path, arguments, buffers)
+        except FileError as e:
+            if (e.status == "FI_BAD_VERSION" and version >= MIN_FORMAT_VERSION
+                    and not any(_gate_holds(f["gate"], version) for f in fields)):
+                return None
+            raise
+        if not counted:
+            return [b.raw for b in buffers]
+        for field in fields:
+            at = field["param"] - 3
+            delivered[at] += buffers[at].raw[:field["width"]]
+    return delivered
 
 
 def read_section(path, found, section):
-    delivered = raw_section(path, section)
+    delivered = raw_section(path, found, section)
+    refused_as_older = delivered is None
     params = section["params"]
     version = found.version
     out = {}
     for field in section["fields"]:
         element = params[field["param"] - 3]
-        data = delivered[field["param"] - 3][:field["width"]]
-        if field["count_param"]:
+        if refused_as_older:
+            data = b""
+        elif section["records_counted_by"] is None:
+            data = delivered[field["param"] - 3][:field["width"]]
+        else:
+            data = delivered[field["param"] - 3]
+        if field["count_param"] and not refused_as_older:
             count_code = "<h" if params[field["count_param"] - 3] == "i16" else "<i"
             count = struct.unpack_from(count_code, delivered[field["count_param"] - 3])[0]
             unit = field["block"] or _ELEMENT[element][1]
@@ -233,11 +316,12 @@ def read_section(path, found, section):
         offset = field["offset"]
         if field["old_offset"] and not version >= field["moved_in"]:
             offset = field["old_offset"]
-        substitute = not _gate_holds(field["gate"], version)
+        past_end = offset + field["width"] > found.size
+        substitute = not _gate_holds(field["gate"], version) or past_end
         entry = {"type": _type_of(field, element), "offset": offset, "width": field["width"],
                  "value": _value(field, element, data), "substitute": substitute}
         if substitute:
-            entry["note"] = _substitute_note(field["gate"])
+            entry["note"] = _substitute_note(field["gate"], past_end)
         out[field["name"]] = entry
     return {"reader": section["reader"], "fields": out}
 

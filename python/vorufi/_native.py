@@ -110,10 +110,28 @@ def encoded_path(path):
     return path
 
 
-def call(name, path, *args):
-    """Calls a (binary_mode, path, ...) export; FileError unless it returns FI_OK."""
-    status = function(name)(1, encoded_path(path), *args)
+def _checked(name, path, args):
+    status = function(name)(*args)
     if status != FI_OK:
         status_name = STATUS_NAMES.get(status, f"status {status}")
         raise FileError(f"{os.fsdecode(path)}: {name} returned {status_name}",
                         path=os.fsdecode(path), export=name, status=status_name)
+
+
+def call(name, path, *values):
+    """Calls an export with binary_mode 1 (where it takes one), `path`, and
+    `values` for its other parameters in order; FileError unless it returns FI_OK."""
+    values = iter(values)
+    _checked(name, path, [1 if kind == "flag" else encoded_path(path) if kind == "path"
+                          else next(values) for kind in LAYOUTS["exports"][name]["params"]])
+
+
+def call_sorted(name, path, arguments, buffers):
+    """Calls an export as the command calls its readers, its parameters
+    sorted by kind: binary_mode 1, the path, `arguments` for what it takes
+    by value and `buffers` for its variables (out: and in:), each in the
+    order it takes them, wherever among the others they stand."""
+    arguments, buffers = iter(arguments), iter(buffers)
+    _checked(name, path, [1 if kind == "flag" else encoded_path(path) if kind == "path"
+                          else next(buffers) if kind.startswith(("out:", "in:"))
+                          else next(arguments) for kind in LAYOUTS["exports"][name]["params"]])
