@@ -45,14 +45,42 @@ def test_upgrade_brings_an_old_spectrum_to_the_written_version(tmp_path):
     with open(path, "r+b") as f:
         f.write(struct.pack("<f", 0.5))
     assert vorufi.read(path)["current"] is False
-    vorufi.upgrade(path)
+    assert vorufi.upgrade(path) is True
     after = vorufi.Spectrum(path)
     assert after.version == 0.61 and after.channels.tolist() == [10, 20, 30]
     assert vorufi.read(path)["current"] is True
+    assert vorufi.upgrade(path) is False  # a current file is left alone
     settings = str(tmp_path / "s.qzf")
     vorufi.create_default("qzf", settings)
     with pytest.raises(ValueError, match="has no upgrade"):
         vorufi.upgrade(settings)
+
+
+@pytest.mark.parametrize("kind, name, version", [("spc", "old.spc", 0.5),
+                                                 ("cfg", "old.cfg", 0.49),
+                                                 ("csp", "old.cfg", 0.49),
+                                                 ("csp", "older.cfg", 0.2)])
+def test_upgrade_gives_the_bytes_the_command_gives(command, tmp_path, monkeypatch, kind, name,
+                                                   version):
+    described = vorufi._layouts.KIND_BY_NAME[kind]
+    monkeypatch.chdir(tmp_path)  # a relative name: both store the full path
+    vorufi.create_default(kind, name)
+    with open(name, "r+b") as f:
+        f.seek(4)
+        f.write(b"\x12\x34\x56\x78")  # a header value of the file's own, which both keep
+        f.seek(described["version_offset"])
+        f.write(struct.pack("<f", version))
+        f.truncate(min(os.path.getsize(name),
+                       vorufi._layouts.size_needed(described, vorufi._layouts.f32(version))))
+    old = open(name, "rb").read()
+    vorufi.upgrade(name)
+    ours = open(name, "rb").read()
+    open(name, "wb").write(old)
+    status, _, err = command("upgrade", name)
+    assert status == 0, err
+    assert ours == open(name, "rb").read()
+    assert ours[4:8] == b"\x12\x34\x56\x78" and vorufi.read(name)["current"]
+    assert vorufi.read(name)["kind"] == kind
 
 
 def run_python(code, cwd, **env):

@@ -11,7 +11,7 @@ import ctypes
 import os
 import struct
 
-from ._layouts import identify, kind_named, read
+from ._layouts import kind_named, read, whole
 from ._native import FileError, call
 from ._spectrum import Spectrum
 
@@ -58,11 +58,21 @@ def create_default(kind, path):
     _CREATORS[kind](path)
 
 
-def upgrade(path, kind=None, header_value=0):
-    """Brings an older file to the layout this release writes, all or nothing."""
+def upgrade(path, kind=None):
+    """Brings an older file to the layout this release writes, all or nothing,
+    as `vorufi upgrade` does; True when it was older, False when it was current."""
     path = os.fspath(path)
-    found = identify(path, kind)
+    found = whole(path, kind)
     name = found.kind["name"]
     if name not in _UPGRADERS:
         raise ValueError(f"a {found.kind['title']} has no upgrade")
-    call(_UPGRADERS[name], path, header_value)
+    if found.current:
+        return False
+    # The file keeps the header value its creator wrote at offset 4, and
+    # stores its full path as its name, as the command leaves them.
+    with open(path, "rb") as f:
+        f.seek(4)
+        raw = f.read(4)
+    header_value = struct.unpack("<I", raw)[0] if len(raw) == 4 else 0
+    call(_UPGRADERS[name], os.path.normpath(os.path.abspath(path)), header_value)
+    return True
