@@ -95,7 +95,8 @@ def test_hyperspy_sees_the_same_spectrum_as_the_msa_export(command, tmp_path):
     theirs = hs.load(msa)
 
     assert type(ours).__name__ == "EDSSEMSpectrum"
-    assert ours.metadata.General.title == "Mn standard"
+    # The MSA title is the spectrum's label, as ours is.
+    assert ours.metadata.General.title == theirs.metadata.General.title == "Mn standard"
     np.testing.assert_array_equal(ours.data, theirs.data)
     np.testing.assert_array_equal(ours.data, counts)
     to_kev = {"keV": 1.0, "eV": 1e-3}
