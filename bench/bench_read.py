@@ -32,17 +32,24 @@ def main():
                               capture_output=True, text=True)
         c_seconds, c_kept_seconds = (float(x) for x in done.stdout.split()[:2])
 
-        best = float("inf")
+        best = best_identify = float("inf")
+        spectrum = vorufi._layouts.KIND_BY_NAME["spc"]
         for _ in range(REPEATS):
             start = time.perf_counter()
             arrays = [vorufi.Spectrum(path).channels for path in paths]
             best = min(best, time.perf_counter() - start)
+            start = time.perf_counter()
+            for path in paths:
+                vorufi._layouts.whole(path, spectrum)
+            best_identify = min(best_identify, time.perf_counter() - start)
         assert all(a.shape == (CHANNELS,) and a.dtype == np.int32 for a in arrays)
 
     print(f"{FILES} spectra of {CHANNELS} channels, best of {REPEATS}:")
     print(f"  read_spc_data from C:   {c_seconds * 1e3:8.2f} ms ({c_seconds / FILES * 1e6:.1f} us a file)")
     print(f"  ... into kept arrays:   {c_kept_seconds * 1e3:8.2f} ms ({c_kept_seconds / FILES * 1e6:.1f} us a file)")
     print(f"  vorufi.Spectrum(path):  {best * 1e3:8.2f} ms ({best / FILES * 1e6:.1f} us a file)")
+    print(f"  ... of which telling:   {best_identify * 1e3:8.2f} ms (the kind checked against "
+          "size and version, one open)")
     print(f"  ratio: {best / c_seconds:.2f} (to the reads alone), "
           f"{best / c_kept_seconds:.2f} (to the reads into kept arrays)")
 

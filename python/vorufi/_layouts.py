@@ -4,6 +4,7 @@ the kind told from the name and checked against size and version, then
 each section's reader called with one zeroed buffer per parameter."""
 
 import ctypes
+import functools
 import math
 import os
 import stat
@@ -19,6 +20,7 @@ def f32(x):
     return struct.unpack("<f", struct.pack("<f", x))[0]
 
 
+@functools.lru_cache(maxsize=256)  # few values recur (a version, a default), over many files
 def _shortest(f):
     """The shortest decimal that reads back as the same single-precision value."""
     for digits in range(1, 10):

@@ -110,12 +110,16 @@ def encoded_path(path):
     return path
 
 
-def _checked(name, path, args):
-    status = function(name)(*args)
+def check(name, path, status):
+    """FileError unless the export `name` returned FI_OK on `path`."""
     if status != FI_OK:
         status_name = STATUS_NAMES.get(status, f"status {status}")
         raise FileError(f"{os.fsdecode(path)}: {name} returned {status_name}",
                         path=os.fsdecode(path), export=name, status=status_name)
+
+
+def _checked(name, path, args):
+    check(name, path, function(name)(*args))
 
 
 def call(name, path, *values):

@@ -6,11 +6,13 @@ import os
 import numpy as np
 
 from ._layouts import KIND_BY_NAME, float_json, read_section, whole
-from ._native import LAYOUTS, FileError, call
+from ._native import LAYOUTS, FileError, call, check, encoded_path, function
 
 MAX_CHANNELS = LAYOUTS["constants"]["MAX_CHANNELS"]
 LABEL_SIZE = LAYOUTS["constants"]["SPC_LABEL_SIZE"]
 _SPECTRUM = KIND_BY_NAME["spc"]
+# Called directly on the way in, the one call that reading many spectra repeats.
+_read_spc_data = function("read_spc_data")
 
 
 def _label_bytes(label):
@@ -57,7 +59,8 @@ class Spectrum:
         # The reader fills an array of numpy's own: nothing of ctypes is kept,
         # and a short spectrum is copied out so that no view holds the row.
         row = np.empty(MAX_CHANNELS, dtype=np.int32)
-        call("read_spc_data", self.path, ctypes.byref(count), row.ctypes.data)
+        check("read_spc_data", self.path,
+              _read_spc_data(1, encoded_path(self.path), ctypes.byref(count), row.ctypes.data))
         n = max(0, min(count.value, MAX_CHANNELS))
         self.channels = row if n == MAX_CHANNELS else row[:n].copy()
 
