@@ -70,6 +70,7 @@ fi_status keeping_header_value(const char *path) {
     if (!bytes_at(path, 4, &header_value, sizeof header_value)) header_value = 0;
     return Update(1, path, header_value);
 }
+#define VORUFI_KEEPING_HEADER_VALUE(update) Kind::Upgrade{#update, keeping_header_value<update>}
 
 const Kind registry[] = {
     {"spc", "spectrum file", spc_extensions, spc_sections, 0, FORMAT_VERSION, true,
@@ -80,16 +81,16 @@ const Kind registry[] = {
          const uint32_t zero = 0;
          return create_spc(1, path, 0, &zero, &zero);
      },
-     keeping_header_value<spc_update>},
+     VORUFI_KEEPING_HEADER_VALUE(spc_update)},
     {"cfg", "configuration file", cfg_extensions, cfg_sections, cfg::version.offset,
      FORMAT_VERSION, true, cfg::default_file_size, false,
      [](const char *path) { return create_def_cfg(1, path, 0); },
-     keeping_header_value<cfg_update>, MIN_FORMAT_VERSION, true, &csp_marks, false, true},
+     VORUFI_KEEPING_HEADER_VALUE(cfg_update), MIN_FORMAT_VERSION, true, &csp_marks, false, true},
     // The CSP creator stops at 5209 bytes; an upgrade gives the standard length.
     {"csp", "CSP configuration file", cfg_extensions, csp_sections, cfg::version.offset,
      FORMAT_VERSION, true, cfg::csp_default_file_size, false,
      [](const char *path) { return csp_create_def_cfg(1, path, 0); },
-     keeping_header_value<csp_cfg_update>, MIN_FORMAT_VERSION, true, &csp_marks, true, true},
+     VORUFI_KEEPING_HEADER_VALUE(csp_cfg_update), MIN_FORMAT_VERSION, true, &csp_marks, true, true},
     {"qzf", "quantification settings file", qzf_extensions, qzf_sections, 0,
      QZF_FORMAT_VERSION, false, qzf::default_file_size, true,
      [](const char *path) { return create_def_qzf(1, path, 0); }},
@@ -100,12 +101,12 @@ const Kind registry[] = {
     {"sem", "SEM parameter file", sem_extensions, sem_sections, sem::sem_version.offset,
      SEM_RECORD_VERSION, false, sem::record_size, true,
      [](const char *path) { return create_def_sem(1, path, std::bit_cast<uint32_t>(3.2f), 0); },
-     nullptr, SEM_MIN_VERSION},
+     {}, SEM_MIN_VERSION},
     // The tables' files are complete once their last block is there; what
     // lies beyond it is not theirs, so size and version tell them from
     // nothing else.
     {"eng", "energy table", eng_extensions, eng_sections, 0, FORMAT_VERSION, false,
-     end_of(tables::entry_map), false, nullptr, nullptr, MIN_FORMAT_VERSION, false},
+     end_of(tables::entry_map), false, nullptr, {}, MIN_FORMAT_VERSION, false},
     // Its creator lays down the header alone; the table written after it
     // (all zero) makes the file whole.
     {"oxide", "oxide table", oxide_extensions, oxide_sections, 0, FORMAT_VERSION, false,
@@ -115,10 +116,10 @@ const Kind registry[] = {
          fi_status made = create_oxide(1, path, 0);
          return made == FI_OK ? write_oxide_table(1, path, table) : made;
      },
-     nullptr, MIN_FORMAT_VERSION, false},
+     {}, MIN_FORMAT_VERSION, false},
     {"pei", "pei table", pei_extensions, pei_sections, 0, FORMAT_VERSION, false,
      tables::pei_file_size, false, [](const char *path) { return create_pei(1, path, 0); },
-     nullptr, MIN_FORMAT_VERSION, false},
+     {}, MIN_FORMAT_VERSION, false},
     // The record as read_extscan_params would make it.
     {"extscan", "extended-scan parameter file", extscan_extensions, extscan_sections,
      tables::extscan_version.offset, EXTSCAN_VERSION, false, tables::extscan_size, true,

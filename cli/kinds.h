@@ -52,9 +52,14 @@ struct Kind {
     bool exact_size;       // complete files are exactly layout_size long
     fi_status (*create)(const char *path); // null: the library has no creator
     // Brings the file to written_version, all or nothing, and leaves a
-    // current one alone; null for a kind without upgrades. `vorufi upgrade`
+    // current one alone; empty for a kind without upgrades. `vorufi upgrade`
     // takes every file of a kind that has one.
-    fi_status (*upgrade)(const char *path) = nullptr;
+    struct Upgrade {
+        const char *export_name = nullptr; // the library's upgrader
+        fi_status (*run)(const char *path) = nullptr;
+        explicit operator bool() const { return run != nullptr; }
+        fi_status operator()(const char *path) const { return run(path); }
+    } upgrade = {};
     float oldest_version = MIN_FORMAT_VERSION; // its readers refuse older files
     // Size and version tell such a file from the others, so that a file
     // named as another kind can be recognised as this one.

@@ -44,8 +44,6 @@ _CREATORS = {
     "csp": lambda p: call("csp_create_def_cfg", p, 0),
 }
 
-_UPGRADERS = {"spc": "spc_update", "cfg": "cfg_update", "csp": "csp_cfg_update"}
-
 
 def create_default(kind, path):
     """Lays down the default file of `kind` at `path` (replacing what is there)."""
@@ -63,8 +61,8 @@ def upgrade(path, kind=None):
     as `vorufi upgrade` does; True when it was older, False when it was current."""
     path = os.fspath(path)
     found = whole(path, kind)
-    name = found.kind["name"]
-    if name not in _UPGRADERS:
+    upgrader = found.kind["upgrader"]
+    if upgrader is None:
         raise ValueError(f"a {found.kind['title']} has no upgrade")
     if found.current:
         return False
@@ -74,5 +72,5 @@ def upgrade(path, kind=None):
         f.seek(4)
         raw = f.read(4)
     header_value = struct.unpack("<I", raw)[0] if len(raw) == 4 else 0
-    call(_UPGRADERS[name], os.path.normpath(os.path.abspath(path)), header_value)
+    call(upgrader, os.path.normpath(os.path.abspath(path)), header_value)
     return True
