@@ -59,18 +59,7 @@ constexpr std::string_view cfg_extensions[] = {".cfg"};
 constexpr SectionList cfg_sections[] = {cfg::described_sections};
 constexpr SectionList csp_sections[] = {cfg::csp_sections, cfg::described_sections};
 
-bool holds_csp_content(const fs::path &path, float version) {
-    uint8_t evch[cfg::evch.width] = {};
-    if (version >= 0.5f && bytes_at(path, cfg::evch.offset, evch, sizeof evch) &&
-        std::any_of(std::begin(evch), std::end(evch), [](uint8_t b) { return b != 0; }))
-        return true;
-    uint8_t name[sizeof cfg::csp_cfg_name] = {};
-    return bytes_at(path, cfg::cfg_name.offset, name, sizeof name) &&
-           std::memcmp(name, cfg::csp_cfg_name, sizeof name) == 0;
-}
-bool holds_standard_cfg_content(const fs::path &path, float version) {
-    return !holds_csp_content(path, version);
-}
+constexpr ContentMarks csp_marks{cfg::evch, 0.5f, cfg::cfg_name.offset, cfg::csp_cfg_name};
 
 // An upgrader of the library (binary_mode, path, header_value), run so
 // that the file keeps its own header_value, which every creator writes at
@@ -81,6 +70,7 @@ fi_status keeping_header_value(const char *path) {
     if (!bytes_at(path, 4, &header_value, sizeof header_value)) header_value = 0;
     return Update(1, path, header_value);
 }
+#define VORUFI_KEEPING_HEADER_VALUE(update) Kind::Upgrade{#update, keeping_header_value<update>}
 
 const Kind registry[] = {
     {"spc", "spectrum file", spc_extensions, spc_sections, 0, FORMAT_VERSION, true,
@@ -91,17 +81,16 @@ const Kind registry[] = {
          const uint32_t zero = 0;
          return create_spc(1, path, 0, &zero, &zero);
      },
-     keeping_header_value<spc_update>},
+     VORUFI_KEEPING_HEADER_VALUE(spc_update)},
     {"cfg", "configuration file", cfg_extensions, cfg_sections, cfg::version.offset,
      FORMAT_VERSION, true, cfg::default_file_size, false,
      [](const char *path) { return create_def_cfg(1, path, 0); },
-     keeping_header_value<cfg_update>, MIN_FORMAT_VERSION, true, holds_standard_cfg_content,
-     true},
+     VORUFI_KEEPING_HEADER_VALUE(cfg_update), MIN_FORMAT_VERSION, true, &csp_marks, false, true},
     // The CSP creator stops at 5209 bytes; an upgrade gives the standard length.
     {"csp", "CSP configuration file", cfg_extensions, csp_sections, cfg::version.offset,
      FORMAT_VERSION, true, cfg::csp_default_file_size, false,
      [](const char *path) { return csp_create_def_cfg(1, path, 0); },
-     keeping_header_value<csp_cfg_update>, MIN_FORMAT_VERSION, true, holds_csp_content, true},
+     VORUFI_KEEPING_HEADER_VALUE(csp_cfg_update), MIN_FORMAT_VERSION, true, &csp_marks, true, true},
     {"qzf", "quantification settings file", qzf_extensions, qzf_sections, 0,
      QZF_FORMAT_VERSION, false, qzf::default_file_size, true,
      [](const char *path) { return create_def_qzf(1, path, 0); }},
@@ -112,12 +101,12 @@ const Kind registry[] = {
     {"sem", "SEM parameter file", sem_extensions, sem_sections, sem::sem_version.offset,
      SEM_RECORD_VERSION, false, sem::record_size, true,
      [](const char *path) { return create_def_sem(1, path, std::bit_cast<uint32_t>(3.2f), 0); },
-     nullptr, SEM_MIN_VERSION},
+     {}, SEM_MIN_VERSION},
     // The tables' files are complete once their last block is there; what
     // lies beyond it is not theirs, so size and version tell them from
     // nothing else.
     {"eng", "energy table", eng_extensions, eng_sections, 0, FORMAT_VERSION, false,
-     end_of(tables::entry_map), false, nullptr, nullptr, MIN_FORMAT_VERSION, false},
+     end_of(tables::entry_map), false, nullptr, {}, MIN_FORMAT_VERSION, false},
     // Its creator lays down the header alone; the table written after it
     // (all zero) makes the file whole.
     {"oxide", "oxide table", oxide_extensions, oxide_sections, 0, FORMAT_VERSION, false,
@@ -127,10 +116,10 @@ const Kind registry[] = {
          fi_status made = create_oxide(1, path, 0);
          return made == FI_OK ? write_oxide_table(1, path, table) : made;
      },
-     nullptr, MIN_FORMAT_VERSION, false},
+     {}, MIN_FORMAT_VERSION, false},
     {"pei", "pei table", pei_extensions, pei_sections, 0, FORMAT_VERSION, false,
      tables::pei_file_size, false, [](const char *path) { return create_pei(1, path, 0); },
-     nullptr, MIN_FORMAT_VERSION, false},
+     {}, MIN_FORMAT_VERSION, false},
     // The record as read_extscan_params would make it.
     {"extscan", "extended-scan parameter file", extscan_extensions, extscan_sections,
      tables::extscan_version.offset, EXTSCAN_VERSION, false, tables::extscan_size, true,
@@ -142,16 +131,12 @@ std::string lower(std::string s) {
     return s;
 }
 
-bool content_matches(const Kind &kind, const fs::path &path, float version) {
-    return !kind.content_matches || kind.content_matches(path, version);
-}
-
 // The first kind of the extension whose content test the file passes.
 const Kind *kind_of_extension(const fs::path &path) {
     std::string ext = lower(path.extension().string());
     for (const Kind &kind : registry)
         for (std::string_view e : kind.extensions)
-            if (e == ext && content_matches(kind, path, version_at(path, kind.version_offset)))
+            if (e == ext && kind.content_matches(path, version_at(path, kind.version_offset)))
                 return &kind;
     return nullptr;
 }
@@ -228,6 +213,19 @@ uint64_t Kind::size_needed(float version) const {
     return std::min(end, layout_size);
 }
 
+bool ContentMarks::borne_by(const fs::path &path, float version) const {
+    std::vector<uint8_t> bytes(std::max<size_t>(nonzero.width, name.size()));
+    if (version >= nonzero_since && bytes_at(path, nonzero.offset, bytes.data(), nonzero.width) &&
+        std::any_of(bytes.begin(), bytes.begin() + nonzero.width, [](uint8_t b) { return b != 0; }))
+        return true;
+    return bytes_at(path, name_offset, bytes.data(), name.size()) &&
+           std::equal(name.begin(), name.end(), bytes.begin());
+}
+
+bool Kind::content_matches(const fs::path &path, float version) const {
+    return !marks || marks->borne_by(path, version) == marked;
+}
+
 std::vector<const frame::Section *> Kind::sections() const {
     std::vector<const frame::Section *> all;
     for (SectionList list : section_lists)
@@ -274,7 +272,7 @@ Identified identify(const fs::path &path, const Kind *forced) {
     for (const Kind &other : registry) {
         if (&other == kind || !other.told_by_content) continue;
         Probe as_other{id.probe.size, version_at(path, other.version_offset)};
-        if (!damage(other, as_other).empty() || !content_matches(other, path, as_other.version))
+        if (!damage(other, as_other).empty() || !other.content_matches(path, as_other.version))
             continue;
         if (!forced && has_extension_of(other, path))
             return Identified{&other, as_other, {}};

@@ -29,6 +29,17 @@ struct UsageError : std::runtime_error {
 // A family's sections, as its source files list them beside their tables.
 using SectionList = frame::Sections (*)();
 
+// What tells apart kinds that share an extension: a file bears the marks
+// when `nonzero` holds a byte that is not zero (in files of `nonzero_since`
+// on), or the bytes at `name_offset` are `name` (its NUL included).
+struct ContentMarks {
+    frame::Place nonzero;
+    float nonzero_since;
+    uint32_t name_offset;
+    std::span<const uint8_t> name;
+    bool borne_by(const std::filesystem::path &path, float version) const;
+};
+
 struct Kind {
     std::string_view name;  // as given to --kind and `new`
     std::string_view title; // for messages
@@ -41,16 +52,23 @@ struct Kind {
     bool exact_size;       // complete files are exactly layout_size long
     fi_status (*create)(const char *path); // null: the library has no creator
     // Brings the file to written_version, all or nothing, and leaves a
-    // current one alone; null for a kind without upgrades. `vorufi upgrade`
+    // current one alone; empty for a kind without upgrades. `vorufi upgrade`
     // takes every file of a kind that has one.
-    fi_status (*upgrade)(const char *path) = nullptr;
+    struct Upgrade {
+        const char *export_name = nullptr; // the library's upgrader
+        fi_status (*run)(const char *path) = nullptr;
+        explicit operator bool() const { return run != nullptr; }
+        fi_status operator()(const char *path) const { return run(path); }
+    } upgrade = {};
     float oldest_version = MIN_FORMAT_VERSION; // its readers refuse older files
     // Size and version tell such a file from the others, so that a file
     // named as another kind can be recognised as this one.
     bool told_by_content = true;
-    // For kinds that share an extension: whether the content is this kind's
-    // beyond its size and version (null: any content).
-    bool (*content_matches)(const std::filesystem::path &path, float version) = nullptr;
+    // For kinds that share an extension: the marks that tell them apart
+    // (null: any content is this kind's), and whether this kind's files
+    // bear them or lack them.
+    const ContentMarks *marks = nullptr;
+    bool marked = true;
     // Older releases wrote no more than their version's fields: such a file
     // is whole once it holds every field that its version's readers read
     // (the rows whose gates it passes), and what lies past its end the
@@ -59,6 +77,8 @@ struct Kind {
 
     // The bytes that a whole file of `version` holds at least.
     uint64_t size_needed(float version) const;
+    // Whether the content is this kind's beyond its size and version.
+    bool content_matches(const std::filesystem::path &path, float version) const;
 
     std::vector<const frame::Section *> sections() const;
 };

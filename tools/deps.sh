@@ -3,13 +3,15 @@
 # is missing: the native toolchain, GoogleTest and Google Benchmark, the
 # MinGW-w64 cross compiler, wine for 32-bit programs, and clang with its
 # fuzzer runtime, LLVM and zip for the Windows developer kit, and CLI11,
-# nlohmann-json, fmt and pkg-config for the vorufi command. Does nothing
+# nlohmann-json, fmt and pkg-config for the vorufi command, and numpy,
+# HyperSpy, matplotlib and pytest for the Python package. Does nothing
 # when all are there.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils
           g++-mingw-w64-i686 clang libclang-rt-14-dev wine wine32:i386
-          llvm zip libcli11-dev nlohmann-json3-dev libfmt-dev pkgconf)
+          llvm zip libcli11-dev nlohmann-json3-dev libfmt-dev pkgconf
+          python3-numpy python3-hyperspy python3-matplotlib python3-pytest)
 
 missing=()
 for p in "${packages[@]}"; do

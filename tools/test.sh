@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: natively under AddressSanitizer and UndefinedBehavior-
 # Sanitizer, the same test sources built for Windows against vorufi32.dll
-# under wine, and a short run of the fuzz target.
+# under wine, the Python package on a release build of the library (a
+# sanitized one cannot be loaded into a plain interpreter), and a short run
+# of the fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -20,6 +22,8 @@ run() { # name, build dir, configure arguments...
 run "native, ASan and UBSan" build/asan -DCMAKE_BUILD_TYPE=Debug -DVORUFI_SANITIZE=ON
 run "Windows DLL under wine" build/win32 -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+run "Python package, release library" build/python -DCMAKE_BUILD_TYPE=Release \
+    -DVORUFI_TESTS=OFF -DVORUFI_PYTHON_TESTS=ON
 CC=clang CXX=clang++ run "fuzz target, short run" build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVORUFI_FUZZ=ON -DVORUFI_TESTS=OFF
 

@@ -396,7 +396,8 @@ TEST_F(CfgCommand, TheKindsUpgradeThroughTheLibraryKeepingHeaderValue) {
                   FI_OK);
         const vorufi::cli::Kind *k = vorufi::cli::kind_named(kind);
         ASSERT_NE(k, nullptr);
-        ASSERT_NE(k->upgrade, nullptr);
+        ASSERT_TRUE(k->upgrade);
+        EXPECT_STREQ(k->upgrade.export_name, standard ? "cfg_update" : "csp_cfg_update");
         ASSERT_EQ(k->upgrade(by_kind.c_str()), FI_OK);
         Bytes upgraded = vt::read_file(by_kind);
         EXPECT_EQ(upgraded, vt::read_file(by_library));

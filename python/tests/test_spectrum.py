@@ -1,0 +1,125 @@
+"""vorufi.Spectrum: numpy channels, label and sections, written through the
+library's writers, and the way into HyperSpy."""
+
+import os
+
+import numpy as np
+import pytest
+
+import vorufi
+
+
+def test_created_spectrum_reads_back_as_stored(tmp_path):
+    path = str(tmp_path / "fe.spc")
+    counts = np.array([0, 1, -5, 2**31 - 1, -(2**31), 4096], dtype=np.int64)
+    made = vorufi.Spectrum.create(path, counts, label="Fe K\u00e4")
+    again = vorufi.Spectrum(path)
+    for s in (made, again):
+        assert s.channels.dtype == np.int32
+        assert s.channels.tolist() == counts.tolist()
+        assert s.label == "Fe K\u00e4"
+        assert s.version == 0.61
+    data = vorufi.read(path)["sections"]["data"]["fields"]
+    assert data["channel_count"]["value"] == len(counts)
+    # Sections as attributes: the values read() gives.
+    parameters = vorufi.read(path)["sections"]["parameters2"]["fields"]
+    assert again.parameters2 == {name: f["value"] for name, f in parameters.items()}
+    with pytest.raises(AttributeError):
+        again.no_such_section
+
+
+def test_channels_never_alias_library_or_ctypes_memory(tmp_path):
+    path = str(tmp_path / "a.spc")
+    s = vorufi.Spectrum.create(path, [3, 4, 5])
+    assert s.channels.flags.owndata and s.channels.base is None
+    s.channels[0] = 99
+    assert vorufi.Spectrum(path).channels.tolist() == [3, 4, 5]
+    other = vorufi.Spectrum(path)
+    assert not np.shares_memory(other.channels, s.channels)
+
+
+def test_save_writes_channels_and_label(tmp_path):
+    path = str(tmp_path / "a.spc")
+    s = vorufi.Spectrum.create(path, np.arange(4096))
+    s.channels = np.array([7, 8], dtype=np.int16)
+    s.label = "after"
+    s.save()
+    back = vorufi.Spectrum(path)
+    assert back.channels.tolist() == [7, 8] and back.label == "after"
+    assert vorufi.Spectrum.create(path, []).channels.size == 0
+
+
+@pytest.mark.parametrize("channels, label, words", [
+    (np.zeros(4097), "", "at most 4096"),
+    (np.zeros((2, 2), dtype=int), "", "one row"),
+    ([1.5, 2.0], "", "integers"),
+    ([2**31], "", "32-bit"),
+    ([1], "x" * 256, "at most 255"),
+    ([1], "a\0b", "without NUL"),
+])
+def test_bad_channels_or_labels_are_refused_before_any_write(tmp_path, channels, label, words):
+    path = tmp_path / "bad.spc"
+    with pytest.raises(ValueError, match=words):
+        vorufi.Spectrum.create(str(path), channels, label=label)
+    assert not path.exists()
+
+
+def test_a_failed_call_names_path_export_and_status(tmp_path):
+    path = str(tmp_path / "no" / "such" / "dir.spc")
+    with pytest.raises(vorufi.FileError) as raised:
+        vorufi.Spectrum.create(path, [1, 2])
+    e = raised.value
+    assert (e.path, e.export, e.status) == (path, "create_spc", "FI_OPEN_FAILED")
+    assert str(e) == f"{path}: create_spc returned FI_OPEN_FAILED"
+
+
+def test_energy_axis_is_in_ev():
+    s = vorufi.Spectrum.__new__(vorufi.Spectrum)
+    s.channels = np.zeros(4, dtype=np.int32)
+    assert s.energy_axis().tolist() == [0.0, 10.0, 20.0, 30.0]
+    assert s.energy_axis(5.0, -100.0).tolist() == [-100.0, -95.0, -90.0, -85.0]
+
+
+def test_hyperspy_sees_the_same_spectrum_as_the_msa_export(command, tmp_path):
+    hs = pytest.importorskip("hyperspy.api")
+    path = str(tmp_path / "mn.spc")
+    rng = np.random.default_rng(5)
+    counts = rng.integers(0, 50000, 2048)
+    vorufi.Spectrum.create(path, counts, label="Mn standard")
+
+    ours = vorufi.Spectrum(path).to_hyperspy(ev_per_channel=5.0, offset_ev=-20.0)
+    msa = str(tmp_path / "mn.msa")
+    status, _, err = command("export", path, "--format", "msa", "--ev-per-channel", "5",
+                             "--offset-ev=-20", "-o", msa)
+    assert status == 0, err
+    theirs = hs.load(msa)
+
+    assert type(ours).__name__ == "EDSSEMSpectrum"
+    # The MSA title is the spectrum's label, as ours is.
+    assert ours.metadata.General.title == theirs.metadata.General.title == "Mn standard"
+    np.testing.assert_array_equal(ours.data, theirs.data)
+    np.testing.assert_array_equal(ours.data, counts)
+    to_kev = {"keV": 1.0, "eV": 1e-3}
+    for signal in (ours, theirs):
+        axis = signal.axes_manager.signal_axes[0]
+        assert axis.size == 2048
+        scale = to_kev[axis.units]
+        assert axis.scale * scale == pytest.approx(0.005)
+        assert axis.offset * scale == pytest.approx(-0.020)
+    assert ours.axes_manager.signal_axes[0].units == "keV"
+
+
+def test_the_readme_plotting_example_saves_a_picture(tmp_path, monkeypatch):
+    pytest.importorskip("matplotlib")
+    readme = open(os.path.join(os.path.dirname(__file__), "..", "..", "README.md")).read()
+    start = readme.index("    import matplotlib\n")
+    block = []
+    for line in readme[start:].split("\n"):
+        if line and not line.startswith("    "):
+            break
+        block.append(line[4:])
+    example = "\n".join(block)
+    monkeypatch.chdir(tmp_path)
+    vorufi.Spectrum.create("sample.spc", np.arange(1024) % 97, label="Ni")
+    exec(compile(example, "README.md", "exec"), {})
+    assert (tmp_path / "sample.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"

@@ -1,0 +1,134 @@
+"""A spectrum file as numpy data: channels, label, version and sections."""
+
+import ctypes
+import os
+
+import numpy as np
+
+from ._layouts import KIND_BY_NAME, float_json, read_section, whole
+from ._native import LAYOUTS, FileError, call, check, encoded_path, function
+
+MAX_CHANNELS = LAYOUTS["constants"]["MAX_CHANNELS"]
+LABEL_SIZE = LAYOUTS["constants"]["SPC_LABEL_SIZE"]
+_SPECTRUM = KIND_BY_NAME["spc"]
+# Called directly on the way in, the one call that reading many spectra repeats.
+_read_spc_data = function("read_spc_data")
+
+
+def _label_bytes(label):
+    data = label.encode("latin-1") if isinstance(label, str) else bytes(label)
+    if b"\0" in data or len(data) >= LABEL_SIZE:
+        raise ValueError(f"a label is at most {LABEL_SIZE - 1} bytes without NUL")
+    return data.ljust(LABEL_SIZE, b"\0")
+
+
+def _channel_array(channels):
+    values = np.asarray(channels)
+    if values.ndim != 1 or len(values) > MAX_CHANNELS:
+        raise ValueError(f"channels must be one row of at most {MAX_CHANNELS} values")
+    if len(values) and not np.issubdtype(values.dtype, np.integer):
+        raise ValueError("channels must be integers")
+    info = np.iinfo(np.int32)
+    if len(values) and (values.min() < info.min or values.max() > info.max):
+        raise ValueError("channels must fit in 32-bit integers")
+    # The writer is handed a full row, whatever count it is told.
+    row = np.zeros(MAX_CHANNELS, dtype=np.int32)
+    row[:len(values)] = values
+    return row, len(values)
+
+
+class Spectrum:
+    """A spectrum file (.spc).
+
+    `channels` holds the stored channels (numpy int32, as many as the file
+    says, read when the object is made) and `version` the file's version.
+    The label and the other sections are read when first asked for (so
+    that reading many spectra costs one call each): `label`, and attributes
+    named after the sections (e.g. `parameters2`), each a dict of field
+    names and values as `vorufi.read` gives them.
+    """
+
+    def __init__(self, path):
+        self.path = os.fspath(path)
+        found = whole(self.path, _SPECTRUM)
+        self.version = float_json(found.version)  # as `vorufi show` gives it: 0.61
+        self._found = found
+        self._sections = {}
+        self._label = None
+        count = ctypes.c_int16()
+        # The reader fills an array of numpy's own: nothing of ctypes is kept,
+        # and a short spectrum is copied out so that no view holds the row.
+        row = np.empty(MAX_CHANNELS, dtype=np.int32)
+        check("read_spc_data", self.path,
+              _read_spc_data(1, encoded_path(self.path), ctypes.byref(count), row.ctypes.data))
+        n = max(0, min(count.value, MAX_CHANNELS))
+        self.channels = row if n == MAX_CHANNELS else row[:n].copy()
+
+    @property
+    def label(self):
+        if self._label is None:
+            buffer = ctypes.create_string_buffer(LABEL_SIZE)
+            call("read_spc_spect_label", self.path, buffer)
+            self._label = buffer.raw.split(b"\0", 1)[0].decode("latin-1")
+        return self._label
+
+    @label.setter
+    def label(self, text):
+        _label_bytes(text)
+        self._label = text
+
+    def __getattr__(self, name):
+        if name.startswith("_"):
+            raise AttributeError(name)
+        for section in _SPECTRUM["sections"]:
+            if section["name"] == name:
+                if name not in self._sections:
+                    fields = read_section(self.path, self._found, section)["fields"]
+                    self._sections[name] = {k: v["value"] for k, v in fields.items()}
+                return self._sections[name]
+        raise AttributeError(f"a spectrum has no section or attribute {name!r}")
+
+    def __dir__(self):
+        return sorted(set(super().__dir__()) | {s["name"] for s in _SPECTRUM["sections"]})
+
+    def __repr__(self):
+        return f"<vorufi.Spectrum {self.path!r}: {len(self.channels)} channels>"
+
+    def energy_axis(self, ev_per_channel=10.0, offset_ev=0.0):
+        """Each channel's energy in eV."""
+        return offset_ev + ev_per_channel * np.arange(len(self.channels), dtype=np.float64)
+
+    def to_hyperspy(self, ev_per_channel=10.0, offset_ev=0.0):
+        """A HyperSpy EDSSEMSpectrum of the channels, its axis in keV, the label as title."""
+        from hyperspy import signals
+
+        spectrum = signals.EDSSEMSpectrum(self.channels.copy())
+        axis = spectrum.axes_manager.signal_axes[0]
+        axis.name = "Energy"
+        axis.units = "keV"
+        axis.scale = ev_per_channel / 1000.0
+        axis.offset = offset_ev / 1000.0
+        spectrum.metadata.General.title = self.label
+        return spectrum
+
+    def save(self):
+        """Writes `channels` and `label` back to the file."""
+        row, count = _channel_array(self.channels)
+        label = _label_bytes(self.label)
+        call("write_spc_data", self.path, ctypes.byref(ctypes.c_int16(count)), row.ctypes.data)
+        call("write_spc_spect_label", self.path, label)
+        self.channels = row[:count].copy()
+
+    @classmethod
+    def create(cls, path, channels, label=""):
+        """A new spectrum file holding `channels` and `label`; an existing file is replaced."""
+        path = os.fspath(path)
+        if os.path.isdir(path):
+            raise FileError(f"{os.fsdecode(path)}: is a directory", path=os.fsdecode(path))
+        row, count = _channel_array(channels)
+        label = _label_bytes(label)
+        zero = ctypes.c_uint32(0)
+        call("create_spc", path, 0, ctypes.byref(zero), ctypes.byref(zero))
+        call("write_spc_data", path, ctypes.byref(ctypes.c_int16(count)), row.ctypes.data)
+        call("write_spc_spect_label", path, label)
+        return cls(path)
