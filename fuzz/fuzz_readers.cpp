@@ -1,25 +1,51 @@
-// Feeds arbitrary file bytes and versions to every reader of the library,
-// with guarded caller buffers. Input: a flags byte (bit 0: binary mode), a
-// version byte (0 keeps the file's own; otherwise picks a gate-edge
-// version to stamp at offset 0), then the file's bytes.
+// Feeds arbitrary file bytes and versions to the readers, writers and
+// upgrades of the library, with guarded caller buffers. Input: a flags
+// byte (bit 0: binary mode), a version byte (0 keeps the file's own;
+// otherwise picks a gate-edge version to stamp at offset 0), a call byte
+// (picks one reader, writer or upgrade), then the file's bytes; a writer's
+// inputs are made from the file's bytes too.
+//
+// Checks: no call crashes or touches caller memory outside its buffers; a
+// reader that fails writes no caller byte and no reader changes its file
+// (but the two that lay down a default); a writer never changes its input
+// buffers nor a byte of the file outside its own spans; an upgrade that
+// fails leaves the file byte for byte as it was.
+//
+// Run with --make-corpus DIR (before any libFuzzer flag) to write the seed
+// corpus instead: a file of every kind as its creator lays it down, made in
+// binary and text mode, stamped with every version of the table below.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <unistd.h>
 
 #include "support/test_support.h"
+#include "support/writers.h"
+#include "vorufi/vorufi.h"
 
 namespace {
 
+// Every gate edge the readers know; the seed corpus is stamped with each.
 const float kVersions[] = {
     0.0f,  0.019999998f, 0.02f, 0.03f, 0.030000001f, 0.06f, 0.07f, 0.1f, 0.11f, 0.13f,
     0.14f, 0.16f, 0.2f, 0.22f, 0.28f, 0.29f, 0.31f, 0.32f, 0.34f, 0.35f, 0.5f, 0.51f,
     0.53f, 0.54f, 0.55f, 0.56f, 0.57f, 0.58f, 0.585f, 0.59f, 0.6f, 0.61f, 5.0f, -1.0f,
     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+constexpr size_t kVersionCount = sizeof kVersions / sizeof kVersions[0];
+static_assert(kVersionCount < 256, "a version byte picks among them");
+
+// The readers that lay down a default file when theirs is missing or short.
+bool may_lay_down_default(const char *reader) {
+    return std::strcmp(reader, "read_sem_params") == 0 ||
+           std::strcmp(reader, "read_extscan_params") == 0;
+}
 
 std::string scratch_path() {
     char name[] = "/tmp/vorufi-fuzz-XXXXXX";
@@ -29,31 +55,173 @@ std::string scratch_path() {
     return name;
 }
 
+[[noreturn]] void fault(const char *call, const char *what, int status) {
+    std::fprintf(stderr, "%s %s (status %d)\n", call, what, status);
+    std::abort();
+}
+
+void check_reader(const vt::ReaderCall &reader, uint32_t binary_mode, const std::string &path,
+                  const vt::Bytes &image) {
+    vt::GuardedBuffers buffers(reader.widths);
+    fi_status status = reader.call(binary_mode, path.c_str(), buffers.pointers());
+    const char *what = nullptr;
+    if (status != FI_OK && status != FI_BAD_VERSION) what = "failed on an existing file";
+    if (buffers.first_breached() >= 0) what = "wrote outside a caller buffer";
+    if (status != FI_OK && !buffers.all_untouched()) what = "failed but wrote to the caller";
+    if (!may_lay_down_default(reader.name) && vt::read_file(path) != image) what = "changed its file";
+    if (what) fault(reader.name, what, status);
+}
+
+void check_writer(const vt::WriterCall &writer, uint32_t binary_mode, const std::string &path,
+                  const vt::Bytes &image) {
+    vt::GuardedBuffers buffers(writer.widths);
+    buffers.load(vt::Bytes(image.begin() + std::min<size_t>(4, image.size()), image.end()));
+    const vt::Bytes inputs = buffers.contents();
+    fi_status status = writer.call(binary_mode, path.c_str(), buffers.pointers());
+    const char *what = nullptr;
+    if (status != FI_OK) what = "failed on an existing file";
+    if (buffers.first_breached() >= 0) what = "wrote outside a caller buffer";
+    if (buffers.contents() != inputs) what = "changed its input";
+    if (vt::first_stray_byte(writer, image, vt::read_file(path), binary_mode == 0) >= 0)
+        what = "wrote outside its spans";
+    if (what) fault(writer.name, what, status);
+}
+
+void check_upgrade(const vt::UpgradeCall &upgrade, uint32_t binary_mode, const std::string &path,
+                   const vt::Bytes &image) {
+    fi_status status = upgrade.call(binary_mode, path.c_str(), 0x5EED5EEDu);
+    if (status != FI_OK && vt::read_file(path) != image) fault(upgrade.name, "failed and changed the file", status);
+}
+
+// ---- the seed corpus ----
+
+struct Kind {
+    const char *name;
+    size_t version_at;
+    std::function<void(uint32_t binary_mode, const char *path)> make;
+};
+
+std::vector<Kind> kinds() {
+    const uint32_t header = 0x01020304;
+    const uint32_t b = 0x0A0D0A0D, c = 0x1A1A0A0A; // bytes that text mode translates
+    return {
+        {"cfg-header", 0, [=](uint32_t m, const char *p) { create_cfg(m, p, header); }},
+        {"oxide", 0,
+         [=](uint32_t m, const char *p) {
+             create_oxide(m, p, header);
+             uint8_t table[OXIDE_TABLE_SIZE];
+             for (size_t i = 0; i < sizeof table; ++i) table[i] = static_cast<uint8_t>(i);
+             write_oxide_table(m, p, table);
+         }},
+        {"std", 0, [=](uint32_t m, const char *p) { create_def_std(m, p, header); }},
+        {"qzf", 0, [=](uint32_t m, const char *p) { create_qzf(m, p, header); }},
+        {"qzf-defaults", 0, [=](uint32_t m, const char *p) { create_def_qzf(m, p, header); }},
+        {"spc", 0, [=](uint32_t, const char *p) { create_spc(0, p, header, &b, &c); }},
+        {"spc-data", 0,
+         [=](uint32_t, const char *p) {
+             create_spc(0, p, header, &b, &c);
+             std::vector<int32_t> channels(MAX_CHANNELS);
+             for (size_t i = 0; i < channels.size(); ++i) channels[i] = static_cast<int32_t>(i * 37);
+             const int16_t count = 1024;
+             write_spc_data(0, p, &count, channels.data());
+         }},
+        {"sem", 12, [=](uint32_t m, const char *p) { create_def_sem(m, p, header, b); }},
+        {"extscan", 12, [=](uint32_t m, const char *p) { create_def_extscan_prms(m, p, 3.2f, b); }},
+        {"pei", 0, [=](uint32_t m, const char *p) { create_pei(m, p, header); }},
+        {"eng", 0,
+         [=](uint32_t m, const char *p) {
+             create_oxide(m, p, header);
+             const int16_t count = 3;
+             int16_t map[ENG_MAX_ENTRIES] = {1, 0, 1, 1};
+             std::vector<uint8_t> a(ENG_MAX_ENTRIES * ENG_RECORD_A_SIZE, 0x41);
+             std::vector<uint8_t> r(ENG_MAX_ENTRIES * ENG_RECORD_B_SIZE, 0x0A);
+             write_eng_table(m, p, &count, map, a.data(), r.data());
+         }},
+        {"dat", 0,
+         [=](uint32_t m, const char *p) {
+             int32_t d = 0;
+             open_dat(m, p, &d, 0);
+             write_dat_type(d, 1, 2);
+             char cells[DAT_CELL_SIZE * 2] = "Fe";
+             std::memcpy(cells + DAT_CELL_SIZE, "12.5", 5);
+             char names[DAT_NAME_SIZE] = "name";
+             write_dat_names(d, names, names, names);
+             write_results_data(d, 2, cells);
+             close_dat(d);
+         }},
+    };
+}
+
+void stamp(vt::Bytes &image, size_t at, float version) {
+    if (image.size() < at + 4) image.resize(at + 4, 0);
+    std::memcpy(image.data() + at, &version, 4);
+}
+
+int make_corpus(const std::string &dir) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir);
+    const std::string scratch = scratch_path();
+    const size_t calls = vt::all_readers().size() + vt::all_writers().size() + vt::all_upgrades().size();
+    size_t written = 0;
+    auto emit = [&](const std::string &name, uint8_t flags, uint8_t pick, uint8_t call,
+                    const vt::Bytes &image) {
+        vt::Bytes input = {flags, pick, call};
+        input.insert(input.end(), image.begin(), image.end());
+        vt::write_file((fs::path(dir) / name).string(), input);
+        ++written;
+    };
+    for (const Kind &kind : kinds()) {
+        for (uint8_t mode : {uint8_t{1}, uint8_t{0}}) {
+            fs::remove(scratch);
+            kind.make(mode, scratch.c_str());
+            const vt::Bytes made = vt::read_file(scratch);
+            const std::string base = std::string(kind.name) + (mode ? "-bin" : "-text");
+            // As made, once for every call.
+            for (size_t call = 0; call < calls; ++call)
+                emit(base + "-call" + std::to_string(call), mode, 0, static_cast<uint8_t>(call), made);
+            // Stamped at every version, each with a call of its own.
+            for (size_t v = 0; v < kVersionCount; ++v) {
+                vt::Bytes image = made;
+                uint8_t pick = 0;
+                if (kind.version_at == 0)
+                    pick = static_cast<uint8_t>(v == 0 ? kVersionCount : v); // pick % count == v
+                else
+                    stamp(image, kind.version_at, kVersions[v]);
+                emit(base + "-v" + std::to_string(v), mode, pick,
+                     static_cast<uint8_t>((v * 7 + written) % calls), image);
+            }
+        }
+    }
+    fs::remove(scratch);
+    std::printf("%zu seed inputs in %s\n", written, dir.c_str());
+    return 0;
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    if (*argc >= 3 && std::strcmp((*argv)[1], "--make-corpus") == 0) std::exit(make_corpus((*argv)[2]));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::string path = scratch_path();
-    if (size < 2) return 0;
+    if (size < 3) return 0;
     uint32_t binary_mode = data[0] & 1;
     uint8_t pick = data[1];
-    vt::Bytes image(data + 2, data + size);
-    if (pick) {
-        float v = kVersions[pick % (sizeof kVersions / sizeof kVersions[0])];
-        if (image.size() < 4) image.resize(4, 0);
-        std::memcpy(image.data(), &v, 4);
-    }
+    vt::Bytes image(data + 3, data + size);
+    if (pick) stamp(image, 0, kVersions[pick % kVersionCount]);
     vt::write_file(path, image);
-    for (const vt::ReaderCall &reader : vt::all_readers()) {
-        vt::GuardedBuffers buffers(reader.widths);
-        fi_status status = reader.call(binary_mode, path.c_str(), buffers.pointers());
-        const char *fault = nullptr;
-        if (status != FI_OK && status != FI_BAD_VERSION) fault = "failed on an existing file";
-        if (buffers.first_breached() >= 0) fault = "wrote outside a caller buffer";
-        if (status != FI_OK && !buffers.all_untouched()) fault = "failed but wrote to the caller";
-        if (fault) {
-            std::fprintf(stderr, "%s %s (status %d)\n", reader.name, fault, status);
-            std::abort();
-        }
-    }
+
+    const auto &readers = vt::all_readers();
+    const auto &writers = vt::all_writers();
+    const auto &upgrades = vt::all_upgrades();
+    size_t call = data[2] % (readers.size() + writers.size() + upgrades.size());
+    if (call < readers.size())
+        check_reader(readers[call], binary_mode, path, image);
+    else if (call - readers.size() < writers.size())
+        check_writer(writers[call - readers.size()], binary_mode, path, image);
+    else
+        check_upgrade(upgrades[call - readers.size() - writers.size()], binary_mode, path, image);
     return 0;
 }

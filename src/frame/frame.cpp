@@ -14,14 +14,27 @@ void Fill::render(void *out) const {
     for (uint16_t i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>(pattern >> (8 * (i % unit)));
 }
 
+namespace {
+thread_local FileWrapper file_wrapper;
+} // namespace
+
+void set_file_wrapper(FileWrapper wrapper) { file_wrapper = wrapper; }
+
 std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary_mode) {
-    if (how.descriptor) return platform::open_descriptor(path, how.mode, (binary_mode & 0xFFu) != 0);
-    return platform::open_handle(path, how.access, how.share, how.disposition);
+    std::unique_ptr<File> file =
+        how.descriptor ? platform::open_descriptor(path, how.mode, (binary_mode & 0xFFu) != 0)
+                       : platform::open_handle(path, how.access, how.share, how.disposition);
+    if (file && file_wrapper.wrap) file = file_wrapper.wrap(std::move(file), file_wrapper.context);
+    return file;
 }
 
-void Cursor::place(uint32_t offset) {
-    if (next_ != offset) file_.seek(offset);
+bool Cursor::place(uint32_t offset) {
+    if (next_ != offset && !file_.seek(offset)) {
+        next_ = -1;
+        return false;
+    }
     next_ = offset;
+    return true;
 }
 
 float Cursor::version() {
@@ -34,16 +47,18 @@ float Cursor::version() {
 }
 
 size_t Cursor::read(uint32_t offset, void *into, size_t n) {
-    place(offset);
+    if (!place(offset)) return 0;
     size_t got = file_.read(into, n);
     next_ = offset + n;
     return got;
 }
 
 size_t Cursor::write(uint32_t offset, const void *from, size_t n) {
-    place(offset);
+    if (!place(offset)) return 0;
     size_t put = file_.write(from, n);
-    next_ = offset + n;
+    // After a short write the file stands short of the next field: that
+    // one seeks to its own place rather than land early.
+    next_ = put == n ? int64_t{offset} + int64_t(n) : -1;
     return put;
 }
 

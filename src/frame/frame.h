@@ -133,10 +133,21 @@ constexpr Opening handle(platform::Access access, platform::Disposition disposit
 // descriptor access. Null when the open fails.
 std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary_mode);
 
+// A test seam: while a thread has a wrapper set, every file that open()
+// gives that thread is first passed through it, so that a test can put a
+// failing or recording File around the real one. Never set in use.
+struct FileWrapper {
+    std::unique_ptr<File> (*wrap)(std::unique_ptr<File> file, void *context) = nullptr;
+    void *context = nullptr;
+};
+void set_file_wrapper(FileWrapper wrapper); // for the calling thread only
+
 // ---- transfers ----
 
 // Moves fields through a file, seeking only where a field does not follow
-// the previous one: in text mode that decides where the bytes land.
+// the previous one: in text mode that decides where the bytes land. A
+// field whose seek is refused is not moved: its bytes would land, or come
+// from, wherever the file happened to be.
 class Cursor {
 public:
     explicit Cursor(File &file) : file_(file) {}
@@ -147,7 +158,7 @@ public:
     void forget_position() { next_ = -1; }
 
 private:
-    void place(uint32_t offset);
+    bool place(uint32_t offset);
     File &file_;
     int64_t next_ = -1;
 };

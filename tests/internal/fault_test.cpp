@@ -1,0 +1,139 @@
+// Writers on a failing disk: every writer of the library, with its k-th
+// write or seek failing (once, for good, or as a short write), for every
+// k up to the last operation it makes. Whatever fails, the call returns,
+// leaves the caller's buffers as they were, and the file keeps every byte
+// outside the writer's own spans.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "support/fault_file.h"
+#include "support/test_support.h"
+#include "support/writers.h"
+
+namespace {
+
+vt::Bytes counting(size_t n, uint8_t step, uint8_t start) {
+    vt::Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(start + i * step);
+    return b;
+}
+
+// A long file in the current layout, the same as an older release, and a
+// file that ends after its header.
+std::vector<vt::Bytes> images() {
+    vt::Bytes current = counting(24000, 13, 1);
+    vt::Bytes older = current;
+    vt::put(current, 0, 0.61f);
+    vt::put(older, 0, 0.05f);
+    vt::Bytes header_only(8, 0x20);
+    vt::put(header_only, 0, 0.61f);
+    return {current, older, header_only};
+}
+
+bool inside_spans(const vt::WriterCall &writer, int64_t from, size_t n) {
+    for (const vt::Span &s : writer.spans)
+        if (from >= s.offset && from + static_cast<int64_t>(n) <= int64_t{s.offset} + s.width) return true;
+    return n == 0;
+}
+
+// One run of `writer` on `image` under `plan`; every check of the case.
+void run_case(const vt::WriterCall &writer, const std::string &path, const vt::Bytes &image,
+              uint32_t mode, vt::FaultPlan &plan, const std::string &label) {
+    SCOPED_TRACE(label);
+    vt::write_file(path, image);
+    vt::GuardedBuffers buffers(writer.widths);
+    // Inputs with LF and CR bytes in them, so text mode translates.
+    buffers.load(counting(997, 5, 3));
+    const vt::Bytes inputs = buffers.contents();
+    fi_status status;
+    {
+        vt::FaultScope scope(plan);
+        status = writer.call(mode, path.c_str(), buffers.pointers());
+    }
+    EXPECT_TRUE(status == FI_OK || status == FI_OPEN_FAILED) << status;
+    EXPECT_EQ(buffers.first_breached(), -1);
+    EXPECT_EQ(buffers.contents(), inputs) << "a writer changed its caller's input";
+    const vt::Bytes after = vt::read_file(path);
+    EXPECT_EQ(vt::first_stray_byte(writer, image, after, mode == 0), -1);
+    if (mode == 1 && writer.reach == vt::Reach::spans) {
+        for (const auto &w : plan.writes()) {
+            EXPECT_TRUE(inside_spans(writer, w.position, w.moved))
+                << "wrote " << w.moved << " bytes at " << w.position;
+        }
+    }
+}
+
+TEST(Faults, EveryWriterUnderEveryInjectedFault) {
+    vt::TempDir dir;
+    const std::string path = dir.path("target.bin");
+    const auto files = images();
+    uint64_t points = 0;
+    for (const vt::WriterCall &writer : vt::all_writers()) {
+        SCOPED_TRACE(writer.name);
+        for (size_t f = 0; f < files.size(); ++f) {
+            for (uint32_t mode : {1u, 0u}) {
+                const std::string where = "file " + std::to_string(f) + " mode " + std::to_string(mode);
+                vt::FaultPlan clean;
+                run_case(writer, path, files[f], mode, clean, where + " without a fault");
+                const uint64_t operations = clean.operations();
+                for (vt::Fault fault : {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
+                    for (uint64_t k = 0; k < operations; ++k) {
+                        vt::FaultPlan plan(fault, k);
+                        run_case(writer, path, files[f], mode, plan,
+                                 where + " fault " + std::to_string(static_cast<int>(fault)) +
+                                     " at operation " + std::to_string(k));
+                        EXPECT_TRUE(plan.fired());
+                        ++points;
+                    }
+                }
+            }
+        }
+    }
+    std::cout << "fault points tried: " << points << "\n";
+}
+
+// The plan itself: operations count across files, a fault fires once at
+// its index, and the onward faults keep failing.
+TEST(Faults, PlanCountsAndFires) {
+    vt::TempDir dir;
+    const std::string path = dir.path("plan.bin");
+    vt::write_file(path, vt::Bytes(16, 0));
+    auto open = [&] {
+        return vorufi::frame::open(
+            vorufi::frame::descriptor(vorufi::platform::DescriptorMode::read_write), path.c_str(), 1);
+    };
+    const uint8_t data[4] = {1, 2, 3, 4};
+    {
+        vt::FaultPlan plan(vt::Fault::fail, 1);
+        vt::FaultScope scope(plan);
+        auto a = open();
+        auto b = open();
+        EXPECT_EQ(a->write(data, 4), 4u);
+        EXPECT_EQ(b->write(data, 4), 0u); // the second operation of the plan
+        EXPECT_EQ(a->write(data, 4), 4u);
+        EXPECT_EQ(plan.files_opened(), 2u);
+        EXPECT_EQ(plan.operations(), 3u);
+    }
+    {
+        vt::FaultPlan plan(vt::Fault::short_write, 0);
+        vt::FaultScope scope(plan);
+        auto a = open();
+        EXPECT_EQ(a->write(data, 4), 2u);
+        EXPECT_EQ(a->write(data, 4), 0u);
+        EXPECT_TRUE(a->seek(0));
+    }
+    {
+        vt::FaultPlan plan(vt::Fault::fail_onward, 0);
+        vt::FaultScope scope(plan);
+        auto a = open();
+        EXPECT_FALSE(a->seek(0));
+        EXPECT_FALSE(a->seek(0));
+        EXPECT_EQ(a->write(data, 4), 0u);
+    }
+    // Outside a scope nothing is wrapped.
+    auto plain = open();
+    EXPECT_EQ(dynamic_cast<vt::FaultFile *>(plain.get()), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# A fuzz campaign: fresh seeds, then libFuzzer in fork mode with JOBS
+# workers for SECONDS, growing build/fuzz/fuzz-corpus. Crashing inputs go
+# to build/fuzz/findings/ (copy each, once fixed, into fuzz/regressions/,
+# which the test command replays). Prints the executions and coverage.
+#   tools/fuzz.sh [SECONDS] [JOBS]    (defaults: 600, every core)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+jobs=${2:-$(nproc)}
+tools/make_corpus.sh build/fuzz/fuzz-seeds
+mkdir -p build/fuzz/fuzz-corpus build/fuzz/findings
+log=build/fuzz/campaign.log
+echo "fuzzing for ${seconds}s with $jobs jobs; log in $log"
+build/fuzz/fuzz/vorufi_fuzz_readers -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 \
+    -max_total_time="$seconds" -max_len=24576 -timeout=20 -print_final_stats=1 \
+    -artifact_prefix=build/fuzz/findings/ build/fuzz/fuzz-corpus build/fuzz/fuzz-seeds \
+    >"$log" 2>&1 || true
+# The fork-mode status lines: "#<execs>: cov: <edges> ft: <features> corp: ..."
+last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -1 || true)
+echo "last status: ${last:-none}"
+findings=$(find build/fuzz/findings -type f | wc -l)
+echo "findings: $findings (in build/fuzz/findings)"
+[ "$findings" -eq 0 ]
