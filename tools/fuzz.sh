@@ -9,10 +9,13 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 jobs=${2:-$(nproc)}
 tools/make_corpus.sh build/fuzz/fuzz-seeds
-mkdir -p build/fuzz/fuzz-corpus build/fuzz/findings
+mkdir -p build/fuzz/fuzz-corpus build/fuzz/findings build/fuzz/campaign
+# Fork mode starts the binary again and again: run a copy, so that a build
+# during the campaign does not change it under the workers.
+cp build/fuzz/fuzz/vorufi_fuzz_readers build/fuzz/campaign/
 log=build/fuzz/campaign.log
 echo "fuzzing for ${seconds}s with $jobs jobs; log in $log"
-build/fuzz/fuzz/vorufi_fuzz_readers -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 \
+build/fuzz/campaign/vorufi_fuzz_readers -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 \
     -max_total_time="$seconds" -max_len=24576 -timeout=20 -print_final_stats=1 \
     -artifact_prefix=build/fuzz/findings/ build/fuzz/fuzz-corpus build/fuzz/fuzz-seeds \
     >"$log" 2>&1 || true

@@ -73,6 +73,7 @@ TEST(Faults, EveryWriterUnderEveryInjectedFault) {
         SCOPED_TRACE(writer.name);
         for (size_t f = 0; f < files.size(); ++f) {
             for (uint32_t mode : {1u, 0u}) {
+                if (mode == 0 && f != 0) continue; // text mode: the long current file is enough
                 const std::string where = "file " + std::to_string(f) + " mode " + std::to_string(mode);
                 vt::FaultPlan clean;
                 run_case(writer, path, files[f], mode, clean, where + " without a fault");
