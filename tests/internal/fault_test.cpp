@@ -138,3 +138,128 @@ TEST(Faults, PlanCountsAndFires) {
 }
 
 } // namespace
+
+namespace {
+
+// Upgrades on a failing disk: for every k, the k-th write or seek of the
+// upgrade (of the file or of its temporary file) fails; the call reports
+// a failure and leaves the file byte for byte as it was, or succeeds with
+// the same file a clean upgrade makes.
+TEST(Faults, UpgradesFailingAtEveryOperation) {
+    vt::TempDir dir;
+    const std::string path = dir.path("upgrade.bin");
+    for (const vt::UpgradeCall &upgrade : vt::all_upgrades()) {
+        SCOPED_TRACE(upgrade.name);
+        const vt::Bytes old_file = upgrade.older_file();
+        vt::write_file(path, old_file);
+        vt::FaultPlan clean;
+        {
+            vt::FaultScope scope(clean);
+            ASSERT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK);
+        }
+        const vt::Bytes new_file = vt::read_file(path);
+        for (vt::Fault fault : {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
+            for (uint64_t k = 0; k < clean.operations(); ++k) {
+                SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at " + std::to_string(k));
+                vt::write_file(path, old_file);
+                vt::FaultPlan plan(fault, k);
+                fi_status status;
+                {
+                    vt::FaultScope scope(plan);
+                    status = upgrade.call(1, path.c_str(), 7);
+                }
+                const vt::Bytes after = vt::read_file(path);
+                if (status == FI_OK)
+                    EXPECT_EQ(after, new_file);
+                else
+                    EXPECT_EQ(after, old_file);
+            }
+        }
+    }
+}
+
+} // namespace
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs body() in a child process; its exit code, or -1 when it did not
+// exit by itself.
+template <class Body> int in_child(Body &&body) {
+    pid_t pid = fork();
+    if (pid == 0) std::_Exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A process killed at any write or seek of a writer leaves every byte
+// outside the writer's spans as it was.
+TEST(Faults, WritersStoppedDeadAtEveryOperation) {
+    vt::TempDir dir;
+    const std::string path = dir.path("stopped.bin");
+    const vt::Bytes image = images()[0];
+    uint64_t stops = 0;
+    for (const vt::WriterCall &writer : vt::all_writers()) {
+        SCOPED_TRACE(writer.name);
+        vt::GuardedBuffers buffers(writer.widths);
+        buffers.load(counting(997, 5, 3));
+        vt::write_file(path, image);
+        vt::FaultPlan clean;
+        {
+            vt::FaultScope scope(clean);
+            writer.call(1, path.c_str(), buffers.pointers());
+        }
+        for (uint64_t k = 0; k < clean.operations(); ++k) {
+            vt::write_file(path, image);
+            int code = in_child([&] {
+                vt::FaultPlan plan(vt::Fault::stop, k);
+                vt::FaultScope scope(plan);
+                writer.call(1, path.c_str(), buffers.pointers());
+                return 0;
+            });
+            EXPECT_EQ(code, vt::kStoppedExitCode) << "operation " << k;
+            EXPECT_EQ(vt::first_stray_byte(writer, image, vt::read_file(path), false), -1) << "operation " << k;
+            ++stops;
+        }
+    }
+    std::cout << "kill points tried: " << stops << "\n";
+}
+
+// An upgrade killed at any write or seek leaves the old file or the new
+// one, never a mix. (Its temporary file, if the stop left one, must be
+// recognisable by name and go with the next upgrade: the upgrades' own
+// tests check that.)
+TEST(Faults, UpgradesStoppedDeadAtEveryOperation) {
+    vt::TempDir dir;
+    const std::string path = dir.path("upgrade.bin");
+    for (const vt::UpgradeCall &upgrade : vt::all_upgrades()) {
+        SCOPED_TRACE(upgrade.name);
+        const vt::Bytes old_file = upgrade.older_file();
+        vt::write_file(path, old_file);
+        vt::FaultPlan clean;
+        {
+            vt::FaultScope scope(clean);
+            ASSERT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK);
+        }
+        const vt::Bytes new_file = vt::read_file(path);
+        for (uint64_t k = 0; k < clean.operations(); ++k) {
+            vt::write_file(path, old_file);
+            int code = in_child([&] {
+                vt::FaultPlan plan(vt::Fault::stop, k);
+                vt::FaultScope scope(plan);
+                upgrade.call(1, path.c_str(), 7);
+                return 0;
+            });
+            EXPECT_EQ(code, vt::kStoppedExitCode) << "operation " << k;
+            const vt::Bytes after = vt::read_file(path);
+            EXPECT_TRUE(after == old_file || after == new_file) << "operation " << k;
+        }
+    }
+}
+
+} // namespace
+#endif

@@ -35,10 +35,12 @@ struct WriterCall {
 const std::vector<WriterCall> &all_writers();
 
 // An upgrade rewrites the whole file, or leaves it byte for byte as it was
-// when it does not return FI_OK. Each upgrader adds a row here.
+// when it does not return FI_OK. Each upgrader adds a row here, with an
+// image of a file from an older release for the fault tests to upgrade.
 struct UpgradeCall {
     const char *name;
     fi_status (*call)(uint32_t binary_mode, const char *path, uint32_t header_value);
+    Bytes (*older_file)();
 };
 const std::vector<UpgradeCall> &all_upgrades();
 
