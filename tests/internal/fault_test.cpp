@@ -94,6 +94,49 @@ TEST(Faults, EveryWriterUnderEveryInjectedFault) {
     std::cout << "fault points tried: " << points << "\n";
 }
 
+// Readers on a failing disk: the k-th read or seek fails or comes short.
+// The reader returns, fills nothing outside its buffers, writes none of
+// them when it fails, and leaves its file as it was.
+TEST(Faults, EveryReaderUnderEveryInjectedFault) {
+    vt::TempDir dir;
+    const std::string path = dir.path("read.bin");
+    const vt::Bytes image = images()[0];
+    uint64_t points = 0;
+    for (const vt::ReaderCall &reader : vt::all_readers()) {
+        SCOPED_TRACE(reader.name);
+        for (uint32_t mode : {1u, 0u}) {
+            vt::write_file(path, image);
+            vt::FaultPlan clean(vt::Fault::none, 0, true);
+            {
+                vt::GuardedBuffers buffers(reader.widths);
+                vt::FaultScope scope(clean);
+                reader.call(mode, path.c_str(), buffers.pointers());
+            }
+            for (vt::Fault fault : {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
+                for (uint64_t k = 0; k < clean.operations(); ++k) {
+                    SCOPED_TRACE("mode " + std::to_string(mode) + " fault " +
+                                 std::to_string(static_cast<int>(fault)) + " at " + std::to_string(k));
+                    vt::write_file(path, image);
+                    vt::GuardedBuffers buffers(reader.widths);
+                    vt::FaultPlan plan(fault, k, true);
+                    fi_status status;
+                    {
+                        vt::FaultScope scope(plan);
+                        status = reader.call(mode, path.c_str(), buffers.pointers());
+                    }
+                    EXPECT_TRUE(status == FI_OK || status == FI_BAD_VERSION || status == FI_OPEN_FAILED)
+                        << status;
+                    EXPECT_EQ(buffers.first_breached(), -1);
+                    if (status != FI_OK) { EXPECT_TRUE(buffers.all_untouched()); }
+                    EXPECT_EQ(vt::read_file(path), image);
+                    ++points;
+                }
+            }
+        }
+    }
+    std::cout << "reader fault points tried: " << points << "\n";
+}
+
 // The plan itself: operations count across files, a fault fires once at
 // its index, and the onward faults keep failing.
 TEST(Faults, PlanCountsAndFires) {

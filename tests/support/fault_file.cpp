@@ -41,7 +41,16 @@ int64_t FaultFile::seek_end(int64_t offset) {
 }
 
 size_t FaultFile::read(void *buf, size_t n) {
-    size_t got = inner_->read(buf, n);
+    size_t got = 0;
+    if (!plan_.reads_) {
+        got = inner_->read(buf, n);
+    } else {
+        switch (plan_.next(true)) {
+        case FaultPlan::Verdict::proceed: got = inner_->read(buf, n); break;
+        case FaultPlan::Verdict::half: got = inner_->read(buf, n / 2); break;
+        case FaultPlan::Verdict::fail: break;
+        }
+    }
     position_ += static_cast<int64_t>(got);
     return got;
 }

@@ -1,6 +1,7 @@
 // A File that fails or stops at a chosen operation, for the tests of what
 // the library does when a disk fails under it. A FaultPlan counts the
-// writes and seeks of every file opened under it, in the order they come,
+// writes and seeks of every file opened under it, in the order they come
+// (and its reads, if asked),
 // and meets the k-th (counting from 0) with its fault. While a FaultScope
 // is alive, every file the library opens in that thread is wrapped so.
 //
@@ -31,7 +32,10 @@ inline constexpr int kStoppedExitCode = 86;
 
 class FaultPlan {
 public:
-    explicit FaultPlan(Fault fault = Fault::none, uint64_t at = 0) : fault_(fault), at_(at) {}
+    // With `reads`, reads count as operations too, and fail (a read moves
+    // nothing, or half its bytes with short_write) as writes do.
+    explicit FaultPlan(Fault fault = Fault::none, uint64_t at = 0, bool reads = false)
+        : fault_(fault), at_(at), reads_(reads) {}
 
     // One transfer as the file received it. Positions are those the File
     // was given (raw positions only in binary mode).
@@ -42,7 +46,7 @@ public:
         size_t moved;
     };
 
-    uint64_t operations() const { return count_; } // writes and seeks met so far
+    uint64_t operations() const { return count_; } // writes and seeks (and reads) met so far
     bool fired() const { return fired_; }
     const std::vector<Write> &writes() const { return writes_; }
     size_t files_opened() const { return files_; }
@@ -56,6 +60,7 @@ private:
 
     Fault fault_;
     uint64_t at_;
+    bool reads_;
     uint64_t count_ = 0;
     bool fired_ = false;
     bool broken_ = false; // writes (and, for fail_onward, seeks) fail from here on
