@@ -1,6 +1,8 @@
 // Feeds arbitrary file bytes and versions to the readers, writers and
 // upgrades of the library, with guarded caller buffers. Input: a flags
-// byte (bit 0: binary mode), a version byte (0 keeps the file's own;
+// byte (bit 0: binary mode; bit 1: the same bytes are also the hardware
+// settings file; bit 2: the microscope data file exists; bit 3: the file
+// itself is missing), a version byte (0 keeps the file's own;
 // otherwise picks a gate-edge version to stamp at offset 0), a call byte
 // (picks one reader, writer or upgrade), then the file's bytes; a writer's
 // inputs are made from the file's bytes too.
@@ -8,8 +10,9 @@
 // Checks: no call crashes or touches caller memory outside its buffers; a
 // reader that fails writes no caller byte and no reader changes its file
 // (but the two that lay down a default); a writer never changes its input
-// buffers nor a byte of the file outside its own spans; an upgrade that
-// fails leaves the file byte for byte as it was.
+// buffers nor a byte of the file outside its own spans, and on a missing
+// file either makes it (the creators) or fails and makes none; an upgrade
+// that fails leaves the file byte for byte as it was.
 //
 // Run with --make-corpus DIR (before any libFuzzer flag) to write the seed
 // corpus instead: a file of every kind as its creator lays it down, made in
@@ -41,10 +44,26 @@ const float kVersions[] = {
 constexpr size_t kVersionCount = sizeof kVersions / sizeof kVersions[0];
 static_assert(kVersionCount < 256, "a version byte picks among them");
 
-// The readers that lay down a default file when theirs is missing or short.
+// The readers that lay down a default file when theirs is missing or short;
+// read_dat_zlist runs on the descriptor of open_dat, which makes its file.
 bool may_lay_down_default(const char *reader) {
     return std::strcmp(reader, "read_sem_params") == 0 ||
-           std::strcmp(reader, "read_extscan_params") == 0;
+           std::strcmp(reader, "read_extscan_params") == 0 || std::strcmp(reader, "read_dat_zlist") == 0;
+}
+
+struct Drive {
+    std::string ini, microscope;
+};
+
+// A directory that stands for drive C, with the two files other software
+// keeps there.
+Drive make_drive() {
+    char name[] = "/tmp/vorufi-fuzz-drive-XXXXXX";
+    if (!mkdtemp(name)) std::abort();
+    std::filesystem::create_directories(std::string(name) + "/voru32/sys");
+    std::filesystem::create_directories(std::string(name) + "/XL/MC");
+    setenv("VORUFI_DRIVE_C", name, 1);
+    return {std::string(name) + "/voru32/sys/tnhw32.ini", std::string(name) + "/XL/MC/MD.TXT"};
 }
 
 std::string scratch_path() {
@@ -61,36 +80,43 @@ std::string scratch_path() {
 }
 
 void check_reader(const vt::ReaderCall &reader, uint32_t binary_mode, const std::string &path,
-                  const vt::Bytes &image) {
+                  const vt::Bytes &image, bool missing) {
     vt::GuardedBuffers buffers(reader.widths);
     fi_status status = reader.call(binary_mode, path.c_str(), buffers.pointers());
+    const bool lays_down = may_lay_down_default(reader.name);
     const char *what = nullptr;
-    if (status != FI_OK && status != FI_BAD_VERSION) what = "failed on an existing file";
+    if (status != FI_OK && status != FI_BAD_VERSION && !missing) what = "failed on an existing file";
     if (buffers.first_breached() >= 0) what = "wrote outside a caller buffer";
     if (status != FI_OK && !buffers.all_untouched()) what = "failed but wrote to the caller";
-    if (!may_lay_down_default(reader.name) && vt::read_file(path) != image) what = "changed its file";
+    if (missing && !lays_down && vt::file_exists(path)) what = "made a missing file";
+    if (!missing && !lays_down && vt::read_file(path) != image) what = "changed its file";
     if (what) fault(reader.name, what, status);
 }
 
 void check_writer(const vt::WriterCall &writer, uint32_t binary_mode, const std::string &path,
-                  const vt::Bytes &image) {
+                  const vt::Bytes &image, bool missing) {
     vt::GuardedBuffers buffers(writer.widths);
     buffers.load(vt::Bytes(image.begin() + std::min<size_t>(4, image.size()), image.end()));
     const vt::Bytes inputs = buffers.contents();
     fi_status status = writer.call(binary_mode, path.c_str(), buffers.pointers());
     const char *what = nullptr;
-    if (status != FI_OK) what = "failed on an existing file";
+    if (status != FI_OK && !missing) what = "failed on an existing file";
+    if (missing && writer.creates_missing && status != FI_OK) what = "did not make a missing file";
+    if (missing && !writer.creates_missing && (status != FI_OPEN_FAILED || vt::file_exists(path)))
+        what = "wrote a missing file";
     if (buffers.first_breached() >= 0) what = "wrote outside a caller buffer";
     if (buffers.contents() != inputs) what = "changed its input";
-    if (vt::first_stray_byte(writer, image, vt::read_file(path), binary_mode == 0) >= 0)
+    if (vt::first_stray_byte(writer, missing ? vt::Bytes{} : image, vt::read_file(path), binary_mode == 0) >= 0)
         what = "wrote outside its spans";
     if (what) fault(writer.name, what, status);
 }
 
 void check_upgrade(const vt::UpgradeCall &upgrade, uint32_t binary_mode, const std::string &path,
-                   const vt::Bytes &image) {
+                   const vt::Bytes &image, bool missing) {
     fi_status status = upgrade.call(binary_mode, path.c_str(), 0x5EED5EEDu);
-    if (status != FI_OK && vt::read_file(path) != image) fault(upgrade.name, "failed and changed the file", status);
+    if (missing && vt::file_exists(path)) fault(upgrade.name, "made a missing file", status);
+    if (!missing && status != FI_OK && vt::read_file(path) != image)
+        fault(upgrade.name, "failed and changed the file", status);
 }
 
 // ---- the seed corpus ----
@@ -192,6 +218,16 @@ int make_corpus(const std::string &dir) {
             }
         }
     }
+    // Every call on a missing file, and with a hardware settings file (and
+    // the microscope data file) beside it.
+    const std::string text = "[Analyzer 1]\r\nAnalyzerType=2\r\nFrontEndType=3\r\n";
+    const vt::Bytes settings(text.begin(), text.end());
+    for (size_t call = 0; call < calls; ++call) {
+        const auto c = static_cast<uint8_t>(call);
+        emit("missing-call" + std::to_string(call), 1 | 8, 0, c, {});
+        emit("settings-call" + std::to_string(call), 1 | 2, 0, c, settings);
+        emit("settings-microscope-call" + std::to_string(call), 1 | 2 | 4, 0, c, settings);
+    }
     fs::remove(scratch);
     std::printf("%zu seed inputs in %s\n", written, dir.c_str());
     return 0;
@@ -206,22 +242,30 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::string path = scratch_path();
+    static const Drive drive = make_drive();
     if (size < 3) return 0;
     uint32_t binary_mode = data[0] & 1;
+    const bool ini = data[0] & 2, microscope = data[0] & 4, missing = data[0] & 8;
     uint8_t pick = data[1];
     vt::Bytes image(data + 3, data + size);
     if (pick) stamp(image, 0, kVersions[pick % kVersionCount]);
-    vt::write_file(path, image);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (!missing) vt::write_file(path, image);
+    std::filesystem::remove(drive.ini, ec);
+    if (ini) vt::write_file(drive.ini, image);
+    std::filesystem::remove(drive.microscope, ec);
+    if (microscope) vt::write_file(drive.microscope, {});
 
     const auto &readers = vt::all_readers();
     const auto &writers = vt::all_writers();
     const auto &upgrades = vt::all_upgrades();
     size_t call = data[2] % (readers.size() + writers.size() + upgrades.size());
     if (call < readers.size())
-        check_reader(readers[call], binary_mode, path, image);
+        check_reader(readers[call], binary_mode, path, image, missing);
     else if (call - readers.size() < writers.size())
-        check_writer(writers[call - readers.size()], binary_mode, path, image);
+        check_writer(writers[call - readers.size()], binary_mode, path, image, missing);
     else
-        check_upgrade(upgrades[call - readers.size() - writers.size()], binary_mode, path, image);
+        check_upgrade(upgrades[call - readers.size() - writers.size()], binary_mode, path, image, missing);
     return 0;
 }

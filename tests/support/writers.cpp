@@ -34,7 +34,8 @@ std::vector<Span> with_defaults(std::vector<Span> spans,
     return spans;
 }
 
-// A results-file block writer runs on the descriptor of the existing file.
+// A results-file block writer runs on a descriptor of its file, which
+// open_dat makes when it is missing.
 template <class Body> fi_status on_results_file(uint32_t m, const char *p, Body &&body) {
     int32_t d = 0;
     open_dat(m, p, &d, 1);
@@ -59,19 +60,19 @@ const std::vector<WriterCall> &all_writers() {
         // Header creator, under its three names.
         {"create_cfg", {4},
          [](uint32_t m, const char *p, void *const *b) { return create_cfg(m, p, value<uint32_t>(b, 0)); },
-         header},
+         header, Reach::spans, true},
         {"create_oxide", {4},
          [](uint32_t m, const char *p, void *const *b) { return create_oxide(m, p, value<uint32_t>(b, 0)); },
-         header},
+         header, Reach::spans, true},
         {"create_std", {4},
          [](uint32_t m, const char *p, void *const *b) { return create_std(m, p, value<uint32_t>(b, 0)); },
-         header},
+         header, Reach::spans, true},
         // Spectrum file core.
         {"create_spc", {4, 4, 4},
          [](uint32_t m, const char *p, void *const *b) {
              return create_spc(m, p, value<uint32_t>(b, 0), b[1], b[2]);
          },
-         {spc::version, spc::header_values, spc::item_c, spc::file_name}},
+         {spc::version, spc::header_values, spc::item_c, spc::file_name}, Reach::spans, true},
         {"write_spc_data", {2, 4 * MAX_CHANNELS},
          [](uint32_t m, const char *p, void *const *b) {
              return write_spc_data(m, p, as<int16_t>(b, 0), as<int32_t>(b, 1));
@@ -99,16 +100,16 @@ const std::vector<WriterCall> &all_writers() {
              int32_t count = std::clamp<int32_t>(value<int32_t>(b, 0), -1, MAX_CHANNELS);
              return spc2csv(p, as<int32_t>(b, 1), count);
          },
-         {}, Reach::anywhere},
+         {}, Reach::anywhere, true},
         // Quantification file.
         {"create_qzf", {4},
          [](uint32_t m, const char *p, void *const *b) { return create_qzf(m, p, value<uint32_t>(b, 0)); },
-         header},
+         header, Reach::spans, true},
         {"create_def_qzf", {4},
          [](uint32_t m, const char *p, void *const *b) {
              return create_def_qzf(m, p, value<uint32_t>(b, 0));
          },
-         with_defaults(header, qzf::defaults)},
+         with_defaults(header, qzf::defaults), Reach::spans, true},
         {"write_qzf_omitted_elems", {2, 96, 40},
          [](uint32_t m, const char *p, void *const *b) {
              return write_qzf_omitted_elems(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), as<float>(b, 2));
@@ -213,7 +214,7 @@ const std::vector<WriterCall> &all_writers() {
          [](uint32_t m, const char *p, void *const *b) {
              return create_def_std(m, p, value<uint32_t>(b, 0));
          },
-         with_defaults(header, standards::defaults)},
+         with_defaults(header, standards::defaults), Reach::spans, true},
         {"write_std_method", {2},
          [](uint32_t m, const char *p, void *const *b) { return write_std_method(m, p, as<int16_t>(b, 0)); },
          {standards::std_method}},
@@ -228,10 +229,10 @@ const std::vector<WriterCall> &all_writers() {
          [](uint32_t m, const char *p, void *const *b) {
              return create_def_sem(m, p, value<uint32_t>(b, 0), value<uint32_t>(b, 1));
          },
-         {sem::record}},
+         {sem::record}, Reach::spans, true},
         {"write_sem_params", {SEM_RECORD_SIZE},
          [](uint32_t m, const char *p, void *const *b) { return write_sem_params(m, p, b[0]); },
-         {sem::record}},
+         {sem::record}, Reach::spans, true},
         // Results file: the blocks, through a descriptor on the existing file.
         {"write_dat_type", {4, 4},
          [](uint32_t m, const char *p, void *const *b) {
@@ -239,7 +240,7 @@ const std::vector<WriterCall> &all_writers() {
                  return write_dat_type(d, value<uint32_t>(b, 0), value<uint32_t>(b, 1));
              });
          },
-         {dat::version, dat::type_a, dat::type_b}},
+         {dat::version, dat::type_a, dat::type_b}, Reach::spans, true},
         {"write_dat_parm", {4, 4, 4, 4, 4, 4, 4},
          [](uint32_t m, const char *p, void *const *b) {
              return on_results_file(m, p, [&](int32_t d) {
@@ -249,7 +250,7 @@ const std::vector<WriterCall> &all_writers() {
                                        value<uint32_t>(b, 6));
              });
          },
-         {dat::parm_a, dat::parm_b, dat::parm_c, dat::parm_d, dat::parm_e, dat::parm_f, dat::parm_g}},
+         {dat::parm_a, dat::parm_b, dat::parm_c, dat::parm_d, dat::parm_e, dat::parm_f, dat::parm_g}, Reach::spans, true},
         {"write_dat_xrf_parm", {4, 4, 4},
          [](uint32_t m, const char *p, void *const *b) {
              return on_results_file(m, p, [&](int32_t d) {
@@ -257,31 +258,31 @@ const std::vector<WriterCall> &all_writers() {
                                            value<uint32_t>(b, 2));
              });
          },
-         {dat::xrf_parm_a, dat::xrf_parm_b, dat::xrf_parm_c}},
+         {dat::xrf_parm_a, dat::xrf_parm_b, dat::xrf_parm_c}, Reach::spans, true},
         {"write_dat_det_type", {4, 4},
          [](uint32_t m, const char *p, void *const *b) {
              return on_results_file(m, p, [&](int32_t d) {
                  return write_dat_det_type(d, value<uint32_t>(b, 0), value<uint32_t>(b, 1));
              });
          },
-         {dat::det_type_a, dat::det_type_b}},
+         {dat::det_type_a, dat::det_type_b}, Reach::spans, true},
         {"write_dat_names", {DAT_NAME_SIZE, DAT_NAME_SIZE, DAT_NAME_SIZE},
          [](uint32_t m, const char *p, void *const *b) {
              return on_results_file(m, p, [&](int32_t d) { return write_dat_names(d, b[0], b[1], b[2]); });
          },
-         {dat::names_a, dat::names_b, dat::names_c}},
+         {dat::names_a, dat::names_b, dat::names_c}, Reach::spans, true},
         {"write_dat_zlist", {4, DAT_ZLIST_SHORT_SIZE, DAT_ZLIST_SHORT_SIZE, DAT_ZLIST_LONG_SIZE},
          [](uint32_t m, const char *p, void *const *b) {
              return on_results_file(m, p, [&](int32_t d) {
                  return write_dat_zlist(d, value<uint32_t>(b, 0), b[1], b[2], b[3]);
              });
          },
-         {dat::zlist_count, dat::zlist_a, dat::zlist_b, dat::zlist_c}},
+         {dat::zlist_count, dat::zlist_a, dat::zlist_b, dat::zlist_c}, Reach::spans, true},
         {"write_dat_label", {DAT_LABEL_SHORT_SIZE, DAT_LABEL_LONG_SIZE},
          [](uint32_t m, const char *p, void *const *b) {
              return on_results_file(m, p, [&](int32_t d) { return write_dat_label(d, b[0], b[1]); });
          },
-         {dat::label_a, dat::label_b}},
+         {dat::label_a, dat::label_b}, Reach::spans, true},
         {"write_dat_inten_conc", {DAT_BLOCK_SIZE, DAT_BLOCK_SIZE, DAT_BLOCK_SIZE, DAT_BLOCK_SIZE, 4, 4},
          [](uint32_t m, const char *p, void *const *b) {
              return on_results_file(m, p, [&](int32_t d) {
@@ -290,12 +291,12 @@ const std::vector<WriterCall> &all_writers() {
              });
          },
          {dat::inten_conc_a, dat::inten_conc_b, dat::inten_conc_c, dat::inten_conc_d,
-          dat::inten_conc_e}},
+          dat::inten_conc_e}, Reach::spans, true},
         {"write_dat_oxide_pei", {DAT_BLOCK_SIZE, DAT_BLOCK_SIZE},
          [](uint32_t m, const char *p, void *const *b) {
              return on_results_file(m, p, [&](int32_t d) { return write_dat_oxide_pei(d, b[0], b[1]); });
          },
-         {dat::oxide_pei_a, dat::oxide_pei_b}},
+         {dat::oxide_pei_a, dat::oxide_pei_b}, Reach::spans, true},
         // A new results file is made empty.
         {"open_dat (new)", {},
          [](uint32_t m, const char *p, void *const *) {
@@ -304,7 +305,7 @@ const std::vector<WriterCall> &all_writers() {
              close_dat(d);
              return FI_OK;
          },
-         {}, Reach::anywhere},
+         {}, Reach::anywhere, true},
         // Result rows go where the descriptor stands, or at the end.
         {"write_results_data", {4, DAT_CELL_SIZE * kRowCells},
          [](uint32_t m, const char *p, void *const *b) {
@@ -312,14 +313,14 @@ const std::vector<WriterCall> &all_writers() {
                  return write_results_data(d, value<int32_t>(b, 0) % (kRowCells + 1), b[1]);
              });
          },
-         {}, Reach::anywhere},
+         {}, Reach::anywhere, true},
         {"write_results_nocr", {4, DAT_CELL_SIZE * kRowCells},
          [](uint32_t m, const char *p, void *const *b) {
              return on_results_file(m, p, [&](int32_t d) {
                  return write_results_nocr(d, value<int32_t>(b, 0) % (kRowCells + 1), b[1]);
              });
          },
-         {}, Reach::anywhere},
+         {}, Reach::anywhere, true},
         {"write_xrf_csv_data (append)", {4, XRF_CSV_CELL_SIZE * kCsvCells},
          [](uint32_t, const char *p, void *const *b) {
              return write_xrf_csv_data(p, 0, value<int32_t>(b, 0) % (kCsvCells + 1), b[1]);
@@ -329,7 +330,7 @@ const std::vector<WriterCall> &all_writers() {
          [](uint32_t, const char *p, void *const *b) {
              return write_xrf_csv_data(p, 1, value<int32_t>(b, 0) % (kCsvCells + 1), b[1]);
          },
-         {}, Reach::anywhere},
+         {}, Reach::anywhere, true},
         // Element and scan tables.
         {"write_eng_table",
          {2, 2 * ENG_MAX_ENTRIES, ENG_MAX_ENTRIES * ENG_RECORD_A_SIZE,
@@ -345,7 +346,7 @@ const std::vector<WriterCall> &all_writers() {
          {tables::oxide_table}},
         {"create_pei", {4},
          [](uint32_t m, const char *p, void *const *b) { return create_pei(m, p, value<uint32_t>(b, 0)); },
-         with_defaults(header, tables::pei_defaults)},
+         with_defaults(header, tables::pei_defaults), Reach::spans, true},
         {"write_pei_table", {4, 4, 4, PEI_BLOCK_SIZE, 4 * PEI_VALUES},
          [](uint32_t m, const char *p, void *const *b) {
              return write_pei_table(m, p, as<float>(b, 0), b[1], b[2], b[3], as<float>(b, 4));
@@ -355,7 +356,7 @@ const std::vector<WriterCall> &all_writers() {
          [](uint32_t m, const char *p, void *const *b) {
              return create_def_extscan_prms(m, p, value<float>(b, 0), value<uint32_t>(b, 1));
          },
-         {tables::extscan_record}},
+         {tables::extscan_record}, Reach::spans, true},
         {"write_extscan_params", {EXTSCAN_RECORD_SIZE},
          [](uint32_t m, const char *p, void *const *b) { return write_extscan_params(m, p, b[0]); },
          {tables::extscan_record}},

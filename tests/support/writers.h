@@ -31,6 +31,7 @@ struct WriterCall {
     fi_status (*call)(uint32_t binary_mode, const char *path, void *const *buffers);
     std::vector<Span> spans;
     Reach reach = Reach::spans;
+    bool creates_missing = false; // a missing file is made; other writers fail on one
 };
 const std::vector<WriterCall> &all_writers();
 
