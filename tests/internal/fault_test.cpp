@@ -137,6 +137,39 @@ TEST(Faults, EveryReaderUnderEveryInjectedFault) {
     std::cout << "reader fault points tried: " << points << "\n";
 }
 
+// The engine on a failing file: a field whose seek is refused is not
+// moved at all (it would land wherever the file stood), and after a write
+// that moved nothing the next field still goes to its own place.
+TEST(Faults, EngineMovesNoFieldToAnotherPlace) {
+    using vorufi::frame::Row;
+    constexpr Row rows[] = {{{8, 4}, 3}, {{12, 4}, 4}, {{40, 4}, 5}};
+    const uint32_t a = 0xAAAAAAAA, b = 0xBBBBBBBB, c = 0xCCCCCCCC;
+    struct Case {
+        vt::Fault fault;
+        uint64_t at;
+        std::vector<uint32_t> expected; // the units at 8, 12 and 40
+    };
+    // Operations: seek 8, write a, write b (no seek: it follows), seek 40, write c.
+    const Case cases[] = {
+        {vt::Fault::fail, 0, {0, b, c}},   // the seek to 8: a is not written anywhere
+        {vt::Fault::fail, 1, {0, b, c}},   // a's write: b still at 12
+        {vt::Fault::fail, 3, {a, b, 0}},   // the seek to 40: c is not written at 16
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE("operation " + std::to_string(k.at));
+        std::vector<uint8_t> image(48, 0);
+        vt::FaultPlan plan(k.fault, k.at);
+        vt::FaultFile file(std::make_unique<vorufi::platform::MemoryFile>(image), plan, 0);
+        vorufi::frame::Cursor cursor(file);
+        vorufi::frame::write_rows(cursor, 0.61f, rows, {&a, &b, &c}, false);
+        EXPECT_TRUE(plan.fired());
+        EXPECT_EQ(vt::get<uint32_t>(image, 8), k.expected[0]);
+        EXPECT_EQ(vt::get<uint32_t>(image, 12), k.expected[1]);
+        EXPECT_EQ(vt::get<uint32_t>(image, 40), k.expected[2]);
+        for (size_t at : {0u, 4u, 16u, 20u, 44u}) EXPECT_EQ(vt::get<uint32_t>(image, at), 0u) << at;
+    }
+}
+
 // The plan itself: operations count across files, a fault fires once at
 // its index, and the onward faults keep failing.
 TEST(Faults, PlanCountsAndFires) {
