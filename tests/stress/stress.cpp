@@ -198,6 +198,8 @@ void worker(const Options &o, int thread, const Paths &p, int32_t dat, Tally &t,
                 } else {
                     t.saw(seen);
                 }
+            } else if (one_stamp(block, kBlockWidth) != 0 || block[0] != 0) {
+                t.fault("a refused read_spc_parameters2 wrote to its caller");
             }
             break;
         }
@@ -282,8 +284,9 @@ void worker(const Options &o, int thread, const Paths &p, int32_t dat, Tally &t,
 // Descriptors (POSIX) or handles (Windows) the process holds; -1 if unknown.
 long open_descriptors() {
 #ifdef _WIN32
+    // Wine answers 0, which no real process holds: not countable there.
     DWORD count = 0;
-    return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<long>(count) : -1;
+    return GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0 ? static_cast<long>(count) : -1;
 #else
     std::error_code ec;
     long n = 0;
