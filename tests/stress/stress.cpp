@@ -13,7 +13,8 @@
 //                   not judged.
 //   results file    one per process, one descriptor shared by its
 //                   threads: the block calls run one at a time, so a read
-//                   never mixes two writes.
+//                   never mixes two writes. Each thread also opens and
+//                   closes a file of its own: a closed number reaches none.
 //
 // Every write stamps each 4-byte unit of what it writes with one number
 // (process, thread, sequence), so a mix shows. At the end nothing may
@@ -149,7 +150,7 @@ void worker(const Options &o, int thread, const Paths &p, int32_t dat, Tally &t,
         const uint32_t stamp = stamp_of(o.process, thread, seq);
         ++t.calls;
         fi_status status = FI_OK;
-        switch (random() % 11) {
+        switch (random() % 12) {
         case 0: { // spectrum channels, written
             fill_units(values.data(), kChannels, stamp);
             status = write_spc_data(0, p.spc.c_str(), &kChannels, values.data());
@@ -257,6 +258,29 @@ void worker(const Options &o, int thread, const Paths &p, int32_t dat, Tally &t,
             fill_units(b, sizeof b / 4, stamp);
             fill_units(c, sizeof c / 4, stamp);
             status = write_dat_zlist(dat, stamp & 0x7FFFu, a, b, c);
+            break;
+        }
+        case 10: { // a results file of the thread's own, opened and closed: the
+                   // closed number must reach no file, whoever opens next
+            const std::string own = p.dat + "-" + std::to_string(thread);
+            uint8_t block[DAT_ZLIST_LONG_SIZE];
+            fill_units(block, sizeof block / 4, stamp);
+            int32_t d = 0;
+            open_dat(1, own.c_str(), &d, 1);
+            status = write_dat_zlist(d, stamp & 0x7FFFu, block, block, block);
+            close_dat(d);
+            const uint32_t other = stamp ^ 0x00055000u;
+            fill_units(block, sizeof block / 4, other);
+            write_dat_zlist(d, other & 0x7FFFu, block, block, block);
+            int16_t count = -3;
+            uint8_t all[DAT_ZLIST_SHORT_SIZE * 2 + DAT_ZLIST_LONG_SIZE];
+            std::memset(all, 0x5A, sizeof all);
+            read_dat_zlist(d, &count, all, all + DAT_ZLIST_SHORT_SIZE, all + 2 * DAT_ZLIST_SHORT_SIZE);
+            if (count != -3 || all[0] != 0x5A) t.fault("a closed results descriptor still reached a file");
+            open_dat(1, own.c_str(), &d, 1);
+            read_dat_zlist(d, &count, all, all + DAT_ZLIST_SHORT_SIZE, all + 2 * DAT_ZLIST_SHORT_SIZE);
+            close_dat(d);
+            if (one_stamp(all, sizeof all) != stamp) t.fault("a closed results descriptor wrote to a file");
             break;
         }
         default: { // results file, read
