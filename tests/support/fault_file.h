@@ -53,6 +53,10 @@ public:
 
     std::unique_ptr<vorufi::platform::File> wrap(std::unique_ptr<vorufi::platform::File> file);
 
+    // An operation outside any File (the rename that ends a replace, a
+    // flush): counted with the others; false when it is to fail.
+    bool other_operation() { return next(true) == Verdict::proceed; }
+
 private:
     friend class FaultFile;
     enum class Verdict { proceed, fail, half };
