@@ -233,21 +233,76 @@ int make_corpus(const std::string &dir) {
     return 0;
 }
 
+// The calls in the order the call byte counts them: readers, writers,
+// upgrades. Each family adds its rows to those lists, so an index names a
+// different call once rows are added; regression inputs name their call.
+size_t call_count() {
+    return vt::all_readers().size() + vt::all_writers().size() + vt::all_upgrades().size();
+}
+const char *call_name(size_t call) {
+    const auto &readers = vt::all_readers();
+    const auto &writers = vt::all_writers();
+    if (call < readers.size()) return readers[call].name;
+    call -= readers.size();
+    if (call < writers.size()) return writers[call].name;
+    return vt::all_upgrades()[call - writers.size()].name;
+}
+// The index of the call named `name`, or call_count().
+size_t call_named(const std::string &name) {
+    for (size_t call = 0; call < call_count(); ++call)
+        if (name == call_name(call)) return call;
+    return call_count();
+}
+
+// A crashing input as the fuzzer wrote it becomes "@name\0" followed by
+// the flags and version bytes and the file: it keeps naming its call
+// whatever rows are added to the lists.
+int name_input(const std::string &in, const std::string &out) {
+    const vt::Bytes input = vt::read_file(in);
+    if (input.size() < 3 || input[0] == '@') return 1;
+    const std::string name = call_name(input[2] % call_count());
+    vt::Bytes named(name.begin(), name.end());
+    named.insert(named.begin(), '@');
+    named.push_back(0);
+    named.push_back(input[0]);
+    named.push_back(input[1]);
+    named.insert(named.end(), input.begin() + 3, input.end());
+    vt::write_file(out, named);
+    std::printf("%s: %s\n", out.c_str(), name.c_str());
+    return 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     if (*argc >= 3 && std::strcmp((*argv)[1], "--make-corpus") == 0) std::exit(make_corpus((*argv)[2]));
+    if (*argc >= 4 && std::strcmp((*argv)[1], "--name-input") == 0)
+        std::exit(name_input((*argv)[2], (*argv)[3]));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::string path = scratch_path();
     static const Drive drive = make_drive();
-    if (size < 3) return 0;
+    size_t call;
+    size_t file_from = 3; // after the flags, version and call bytes
+    if (size > 0 && data[0] == '@') { // a named call: "@name\0", flags, version, file
+        const auto *end = static_cast<const uint8_t *>(std::memchr(data, 0, std::min<size_t>(size, 64)));
+        if (!end) return 0;
+        call = call_named(std::string(data + 1, end));
+        if (call == call_count()) return 0;
+        size -= static_cast<size_t>(end + 1 - data);
+        data = end + 1;
+        file_from = 2;
+    } else {
+        if (size < 3) return 0;
+        call = data[2] % call_count();
+    }
+    if (size < file_from) return 0;
     uint32_t binary_mode = data[0] & 1;
     const bool ini = data[0] & 2, microscope = data[0] & 4, missing = data[0] & 8;
     uint8_t pick = data[1];
-    vt::Bytes image(data + 3, data + size);
+    vt::Bytes image(data + file_from, data + size);
     if (pick) stamp(image, 0, kVersions[pick % kVersionCount]);
     std::error_code ec;
     std::filesystem::remove(path, ec);
@@ -260,7 +315,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const auto &readers = vt::all_readers();
     const auto &writers = vt::all_writers();
     const auto &upgrades = vt::all_upgrades();
-    size_t call = data[2] % (readers.size() + writers.size() + upgrades.size());
     if (call < readers.size())
         check_reader(readers[call], binary_mode, path, image, missing);
     else if (call - readers.size() < writers.size())

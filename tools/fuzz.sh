@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # A fuzz campaign: fresh seeds, then libFuzzer in fork mode with JOBS
 # workers for SECONDS, growing build/fuzz/fuzz-corpus. Crashing inputs go
-# to build/fuzz/findings/ (copy each, once fixed, into fuzz/regressions/,
-# which the test command replays). Prints the executions and coverage.
+# to build/fuzz/findings/. Once one is fixed, keep it as a regression that
+# the test command replays, with its call named so that it survives rows
+# added to the call lists:
+#   build/fuzz/fuzz/vorufi_fuzz_readers --name-input CRASH fuzz/regressions/NAME
+# Prints the executions and coverage (tools/fuzz_coverage.sh: source lines).
 #   tools/fuzz.sh [SECONDS] [JOBS]    (defaults: 600, every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."

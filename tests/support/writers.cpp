@@ -335,9 +335,10 @@ const std::vector<WriterCall> &all_writers() {
         {"write_eng_table",
          {2, 2 * ENG_MAX_ENTRIES, ENG_MAX_ENTRIES * ENG_RECORD_A_SIZE,
           ENG_MAX_ENTRIES * ENG_RECORD_B_SIZE},
+         // Any count, as read back from a damaged file: the arrays hold the
+         // ENG_MAX_ENTRIES records that read_eng_table fills at most.
          [](uint32_t m, const char *p, void *const *b) {
-             int16_t count = static_cast<int16_t>(value<int16_t>(b, 0) % (ENG_MAX_ENTRIES + 1));
-             return write_eng_table(m, p, &count, as<int16_t>(b, 1), b[2], b[3]);
+             return write_eng_table(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), b[2], b[3]);
          },
          {tables::eng_version, tables::eng_version_copy, tables::entry_count, tables::entry_map,
           Span{tables::entry_bodies, tables::max_entries * tables::entry_width}}},
