@@ -257,6 +257,8 @@ TEST(Faults, UpgradesFailingAtEveryOperation) {
 } // namespace
 
 #ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -303,6 +305,39 @@ TEST(Faults, WritersStoppedDeadAtEveryOperation) {
         }
     }
     std::cout << "kill points tried: " << stops << "\n";
+}
+
+// A real full disk: the process may not grow a file past `limit` bytes
+// (the system refuses the write, EFBIG). Every writer, on a file that ends
+// after its header, still returns, leaves its inputs alone, and writes
+// only its own bytes up to the limit.
+TEST(Faults, WritersOnAFileThatCannotGrow) {
+    vt::TempDir dir;
+    const std::string path = dir.path("full.bin");
+    vt::Bytes header_only(8, 0x20);
+    vt::put(header_only, 0, 0.61f);
+    for (const vt::WriterCall &writer : vt::all_writers()) {
+        SCOPED_TRACE(writer.name);
+        for (rlim_t limit : {rlim_t{8}, rlim_t{300}, rlim_t{1500}, rlim_t{4000}}) {
+            vt::write_file(path, header_only);
+            int code = in_child([&] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit cap{limit, limit};
+                if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return 10;
+                vt::GuardedBuffers buffers(writer.widths);
+                buffers.load(counting(997, 5, 3));
+                const vt::Bytes inputs = buffers.contents();
+                fi_status status = writer.call(1, path.c_str(), buffers.pointers());
+                if (status != FI_OK && status != FI_OPEN_FAILED) return 11;
+                if (buffers.first_breached() >= 0 || buffers.contents() != inputs) return 12;
+                return 0;
+            });
+            EXPECT_EQ(code, 0) << "limit " << limit;
+            const vt::Bytes after = vt::read_file(path);
+            EXPECT_LE(after.size(), std::max<size_t>(limit, header_only.size())) << "limit " << limit;
+            EXPECT_EQ(vt::first_stray_byte(writer, header_only, after, false), -1) << "limit " << limit;
+        }
+    }
 }
 
 // An upgrade killed at any write or seek leaves the old file or the new
