@@ -14,7 +14,7 @@ cmake --build "$dir" -j 4 --target vorufi_fuzz_readers
 target=$dir/fuzz/vorufi_fuzz_readers
 seeds=$dir/seeds
 rm -rf "$seeds" "$dir"/*.profraw
-"$target" --make-corpus "$seeds" >/dev/null
+LLVM_PROFILE_FILE="$dir/seeds.profraw" "$target" --make-corpus "$seeds" >/dev/null
 corpora=("$seeds")
 [ -d build/fuzz/fuzz-corpus ] && corpora+=(build/fuzz/fuzz-corpus)
 LLVM_PROFILE_FILE="$dir/replay.profraw" "$target" -runs=0 "${corpora[@]}" >/dev/null 2>&1
