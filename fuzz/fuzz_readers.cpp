@@ -36,11 +36,42 @@
 namespace {
 
 // Every gate edge the readers know; the seed corpus is stamped with each.
-const float kVersions[] = {
-    0.0f,  0.019999998f, 0.02f, 0.03f, 0.030000001f, 0.06f, 0.07f, 0.1f, 0.11f, 0.13f,
-    0.14f, 0.16f, 0.2f, 0.22f, 0.28f, 0.29f, 0.31f, 0.32f, 0.34f, 0.35f, 0.5f, 0.51f,
-    0.53f, 0.54f, 0.55f, 0.56f, 0.57f, 0.58f, 0.585f, 0.59f, 0.6f, 0.61f, 5.0f, -1.0f,
-    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+const float kVersions[] = {0.0f,
+                           0.019999998f,
+                           0.02f,
+                           0.03f,
+                           0.030000001f,
+                           0.06f,
+                           0.07f,
+                           0.1f,
+                           0.11f,
+                           0.13f,
+                           0.14f,
+                           0.16f,
+                           0.2f,
+                           0.22f,
+                           0.28f,
+                           0.29f,
+                           0.31f,
+                           0.32f,
+                           0.34f,
+                           0.35f,
+                           0.5f,
+                           0.51f,
+                           0.53f,
+                           0.54f,
+                           0.55f,
+                           0.56f,
+                           0.57f,
+                           0.58f,
+                           0.585f,
+                           0.59f,
+                           0.6f,
+                           0.61f,
+                           5.0f,
+                           -1.0f,
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity()};
 constexpr size_t kVersionCount = sizeof kVersions / sizeof kVersions[0];
 static_assert(kVersionCount < 256, "a version byte picks among them");
 
@@ -48,7 +79,8 @@ static_assert(kVersionCount < 256, "a version byte picks among them");
 // read_dat_zlist runs on the descriptor of open_dat, which makes its file.
 bool may_lay_down_default(const char *reader) {
     return std::strcmp(reader, "read_sem_params") == 0 ||
-           std::strcmp(reader, "read_extscan_params") == 0 || std::strcmp(reader, "read_dat_zlist") == 0;
+           std::strcmp(reader, "read_extscan_params") == 0 ||
+           std::strcmp(reader, "read_dat_zlist") == 0;
 }
 
 struct Drive {
@@ -85,7 +117,8 @@ void check_reader(const vt::ReaderCall &reader, uint32_t binary_mode, const std:
     fi_status status = reader.call(binary_mode, path.c_str(), buffers.pointers());
     const bool lays_down = may_lay_down_default(reader.name);
     const char *what = nullptr;
-    if (status != FI_OK && status != FI_BAD_VERSION && !missing) what = "failed on an existing file";
+    if (status != FI_OK && status != FI_BAD_VERSION && !missing)
+        what = "failed on an existing file";
     if (buffers.first_breached() >= 0) what = "wrote outside a caller buffer";
     if (status != FI_OK && !buffers.all_untouched()) what = "failed but wrote to the caller";
     if (missing && !lays_down && vt::file_exists(path)) what = "made a missing file";
@@ -106,7 +139,8 @@ void check_writer(const vt::WriterCall &writer, uint32_t binary_mode, const std:
         what = "wrote a missing file";
     if (buffers.first_breached() >= 0) what = "wrote outside a caller buffer";
     if (buffers.contents() != inputs) what = "changed its input";
-    if (vt::first_stray_byte(writer, missing ? vt::Bytes{} : image, vt::read_file(path), binary_mode == 0) >= 0)
+    if (vt::first_stray_byte(writer, missing ? vt::Bytes{} : image, vt::read_file(path),
+                             binary_mode == 0) >= 0)
         what = "wrote outside its spans";
     if (what) fault(writer.name, what, status);
 }
@@ -147,7 +181,8 @@ std::vector<Kind> kinds() {
          [=](uint32_t, const char *p) {
              create_spc(0, p, header, &b, &c);
              std::vector<int32_t> channels(MAX_CHANNELS);
-             for (size_t i = 0; i < channels.size(); ++i) channels[i] = static_cast<int32_t>(i * 37);
+             for (size_t i = 0; i < channels.size(); ++i)
+                 channels[i] = static_cast<int32_t>(i * 37);
              const int16_t count = 1024;
              write_spc_data(0, p, &count, channels.data());
          }},
@@ -187,7 +222,8 @@ int make_corpus(const std::string &dir) {
     namespace fs = std::filesystem;
     fs::create_directories(dir);
     const std::string scratch = scratch_path();
-    const size_t calls = vt::all_readers().size() + vt::all_writers().size() + vt::all_upgrades().size();
+    const size_t calls =
+        vt::all_readers().size() + vt::all_writers().size() + vt::all_upgrades().size();
     size_t written = 0;
     auto emit = [&](const std::string &name, uint8_t flags, uint8_t pick, uint8_t call,
                     const vt::Bytes &image) {
@@ -204,7 +240,8 @@ int make_corpus(const std::string &dir) {
             const std::string base = std::string(kind.name) + (mode ? "-bin" : "-text");
             // As made, once for every call.
             for (size_t call = 0; call < calls; ++call)
-                emit(base + "-call" + std::to_string(call), mode, 0, static_cast<uint8_t>(call), made);
+                emit(base + "-call" + std::to_string(call), mode, 0, static_cast<uint8_t>(call),
+                     made);
             // Stamped at every version, each with a call of its own.
             for (size_t v = 0; v < kVersionCount; ++v) {
                 vt::Bytes image = made;
@@ -275,7 +312,8 @@ int name_input(const std::string &in, const std::string &out) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    if (*argc >= 3 && std::strcmp((*argv)[1], "--make-corpus") == 0) std::exit(make_corpus((*argv)[2]));
+    if (*argc >= 3 && std::strcmp((*argv)[1], "--make-corpus") == 0)
+        std::exit(make_corpus((*argv)[2]));
     if (*argc >= 4 && std::strcmp((*argv)[1], "--name-input") == 0)
         std::exit(name_input((*argv)[2], (*argv)[3]));
     return 0;
@@ -285,9 +323,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::string path = scratch_path();
     static const Drive drive = make_drive();
     size_t call;
-    size_t file_from = 3; // after the flags, version and call bytes
+    size_t file_from = 3;             // after the flags, version and call bytes
     if (size > 0 && data[0] == '@') { // a named call: "@name\0", flags, version, file
-        const auto *end = static_cast<const uint8_t *>(std::memchr(data, 0, std::min<size_t>(size, 64)));
+        const auto *end =
+            static_cast<const uint8_t *>(std::memchr(data, 0, std::min<size_t>(size, 64)));
         if (!end) return 0;
         call = call_named(std::string(data + 1, end));
         if (call == call_count()) return 0;
@@ -320,6 +359,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     else if (call - readers.size() < writers.size())
         check_writer(writers[call - readers.size()], binary_mode, path, image, missing);
     else
-        check_upgrade(upgrades[call - readers.size() - writers.size()], binary_mode, path, image, missing);
+        check_upgrade(upgrades[call - readers.size() - writers.size()], binary_mode, path, image,
+                      missing);
     return 0;
 }

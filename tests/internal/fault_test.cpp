@@ -33,7 +33,8 @@ std::vector<vt::Bytes> images() {
 
 bool inside_spans(const vt::WriterCall &writer, int64_t from, size_t n) {
     for (const vt::Span &s : writer.spans)
-        if (from >= s.offset && from + static_cast<int64_t>(n) <= int64_t{s.offset} + s.width) return true;
+        if (from >= s.offset && from + static_cast<int64_t>(n) <= int64_t{s.offset} + s.width)
+            return true;
     return n == 0;
 }
 
@@ -74,11 +75,13 @@ TEST(Faults, EveryWriterUnderEveryInjectedFault) {
         for (size_t f = 0; f < files.size(); ++f) {
             for (uint32_t mode : {1u, 0u}) {
                 if (mode == 0 && f != 0) continue; // text mode: the long current file is enough
-                const std::string where = "file " + std::to_string(f) + " mode " + std::to_string(mode);
+                const std::string where =
+                    "file " + std::to_string(f) + " mode " + std::to_string(mode);
                 vt::FaultPlan clean;
                 run_case(writer, path, files[f], mode, clean, where + " without a fault");
                 const uint64_t operations = clean.operations();
-                for (vt::Fault fault : {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
+                for (vt::Fault fault :
+                     {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
                     for (uint64_t k = 0; k < operations; ++k) {
                         vt::FaultPlan plan(fault, k);
                         run_case(writer, path, files[f], mode, plan,
@@ -112,10 +115,12 @@ TEST(Faults, EveryReaderUnderEveryInjectedFault) {
                 vt::FaultScope scope(clean);
                 reader.call(mode, path.c_str(), buffers.pointers());
             }
-            for (vt::Fault fault : {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
+            for (vt::Fault fault :
+                 {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
                 for (uint64_t k = 0; k < clean.operations(); ++k) {
                     SCOPED_TRACE("mode " + std::to_string(mode) + " fault " +
-                                 std::to_string(static_cast<int>(fault)) + " at " + std::to_string(k));
+                                 std::to_string(static_cast<int>(fault)) + " at " +
+                                 std::to_string(k));
                     vt::write_file(path, image);
                     vt::GuardedBuffers buffers(reader.widths);
                     vt::FaultPlan plan(fault, k, true);
@@ -124,10 +129,13 @@ TEST(Faults, EveryReaderUnderEveryInjectedFault) {
                         vt::FaultScope scope(plan);
                         status = reader.call(mode, path.c_str(), buffers.pointers());
                     }
-                    EXPECT_TRUE(status == FI_OK || status == FI_BAD_VERSION || status == FI_OPEN_FAILED)
+                    EXPECT_TRUE(status == FI_OK || status == FI_BAD_VERSION ||
+                                status == FI_OPEN_FAILED)
                         << status;
                     EXPECT_EQ(buffers.first_breached(), -1);
-                    if (status != FI_OK) { EXPECT_TRUE(buffers.all_untouched()); }
+                    if (status != FI_OK) {
+                        EXPECT_TRUE(buffers.all_untouched());
+                    }
                     EXPECT_EQ(vt::read_file(path), image);
                     ++points;
                 }
@@ -151,9 +159,9 @@ TEST(Faults, EngineMovesNoFieldToAnotherPlace) {
     };
     // Operations: seek 8, write a, write b (no seek: it follows), seek 40, write c.
     const Case cases[] = {
-        {vt::Fault::fail, 0, {0, b, c}},   // the seek to 8: a is not written anywhere
-        {vt::Fault::fail, 1, {0, b, c}},   // a's write: b still at 12
-        {vt::Fault::fail, 3, {a, b, 0}},   // the seek to 40: c is not written at 16
+        {vt::Fault::fail, 0, {0, b, c}}, // the seek to 8: a is not written anywhere
+        {vt::Fault::fail, 1, {0, b, c}}, // a's write: b still at 12
+        {vt::Fault::fail, 3, {a, b, 0}}, // the seek to 40: c is not written at 16
     };
     for (const Case &k : cases) {
         SCOPED_TRACE("operation " + std::to_string(k.at));
@@ -178,7 +186,8 @@ TEST(Faults, PlanCountsAndFires) {
     vt::write_file(path, vt::Bytes(16, 0));
     auto open = [&] {
         return vorufi::frame::open(
-            vorufi::frame::descriptor(vorufi::platform::DescriptorMode::read_write), path.c_str(), 1);
+            vorufi::frame::descriptor(vorufi::platform::DescriptorMode::read_write), path.c_str(),
+            1);
     };
     const uint8_t data[4] = {1, 2, 3, 4};
     {
@@ -236,7 +245,8 @@ TEST(Faults, UpgradesFailingAtEveryOperation) {
         const vt::Bytes new_file = vt::read_file(path);
         for (vt::Fault fault : {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
             for (uint64_t k = 0; k < clean.operations(); ++k) {
-                SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at " + std::to_string(k));
+                SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at " +
+                             std::to_string(k));
                 vt::write_file(path, old_file);
                 vt::FaultPlan plan(fault, k);
                 fi_status status;
@@ -300,7 +310,8 @@ TEST(Faults, WritersStoppedDeadAtEveryOperation) {
                 return 0;
             });
             EXPECT_EQ(code, vt::kStoppedExitCode) << "operation " << k;
-            EXPECT_EQ(vt::first_stray_byte(writer, image, vt::read_file(path), false), -1) << "operation " << k;
+            EXPECT_EQ(vt::first_stray_byte(writer, image, vt::read_file(path), false), -1)
+                << "operation " << k;
             ++stops;
         }
     }
@@ -334,8 +345,10 @@ TEST(Faults, WritersOnAFileThatCannotGrow) {
             });
             EXPECT_EQ(code, 0) << "limit " << limit;
             const vt::Bytes after = vt::read_file(path);
-            EXPECT_LE(after.size(), std::max<size_t>(limit, header_only.size())) << "limit " << limit;
-            EXPECT_EQ(vt::first_stray_byte(writer, header_only, after, false), -1) << "limit " << limit;
+            EXPECT_LE(after.size(), std::max<size_t>(limit, header_only.size()))
+                << "limit " << limit;
+            EXPECT_EQ(vt::first_stray_byte(writer, header_only, after, false), -1)
+                << "limit " << limit;
         }
     }
 }

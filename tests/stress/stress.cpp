@@ -85,7 +85,8 @@ uint32_t one_stamp(const void *bytes, size_t n) {
 struct Paths {
     std::string spc, eng, qzf, dat;
     explicit Paths(const std::string &dir, int process)
-        : spc((fs::path(dir) / "shared.spc").string()), eng((fs::path(dir) / "shared.eng").string()),
+        : spc((fs::path(dir) / "shared.spc").string()),
+          eng((fs::path(dir) / "shared.eng").string()),
           qzf((fs::path(dir) / "shared.qzf").string()),
           dat((fs::path(dir) / ("own-" + std::to_string(process) + ".dat")).string()) {}
 };
@@ -207,14 +208,16 @@ void worker(const Options &o, int thread, const Paths &p, int32_t dat, Tally &t,
         case 4: { // energy table: shared reads only
             int16_t count = 0;
             int16_t map[ENG_MAX_ENTRIES];
-            std::vector<uint8_t> a(ENG_MAX_ENTRIES * ENG_RECORD_A_SIZE), b(ENG_MAX_ENTRIES * ENG_RECORD_B_SIZE);
+            std::vector<uint8_t> a(ENG_MAX_ENTRIES * ENG_RECORD_A_SIZE),
+                b(ENG_MAX_ENTRIES * ENG_RECORD_B_SIZE);
             status = read_eng_table(1, p.eng.c_str(), &count, map, a.data(), b.data());
             if (status != FI_OK) {
                 t.fault("read_eng_table refused beside readers only");
             } else {
                 std::vector<uint8_t> got(a.begin(), a.begin() + 3 * ENG_RECORD_A_SIZE);
                 got.insert(got.end(), b.begin(), b.begin() + 3 * ENG_RECORD_B_SIZE);
-                if (count != 3 || got != eng_expected) t.fault("read_eng_table delivered other bytes");
+                if (count != 3 || got != eng_expected)
+                    t.fault("read_eng_table delivered other bytes");
             }
             break;
         }
@@ -236,7 +239,8 @@ void worker(const Options &o, int thread, const Paths &p, int32_t dat, Tally &t,
             } else {
                 uint32_t whole = one_stamp(e, kSimulWidth);
                 uint32_t cs = one_stamp(c, 16);
-                if (whole == 0 || cs != whole) ++t.interleaved; // allowed: no share mode between them
+                if (whole == 0 || cs != whole)
+                    ++t.interleaved; // allowed: no share mode between them
             }
             break;
         }
@@ -275,12 +279,16 @@ void worker(const Options &o, int thread, const Paths &p, int32_t dat, Tally &t,
             int16_t count = -3;
             uint8_t all[DAT_ZLIST_SHORT_SIZE * 2 + DAT_ZLIST_LONG_SIZE];
             std::memset(all, 0x5A, sizeof all);
-            read_dat_zlist(d, &count, all, all + DAT_ZLIST_SHORT_SIZE, all + 2 * DAT_ZLIST_SHORT_SIZE);
-            if (count != -3 || all[0] != 0x5A) t.fault("a closed results descriptor still reached a file");
+            read_dat_zlist(d, &count, all, all + DAT_ZLIST_SHORT_SIZE,
+                           all + 2 * DAT_ZLIST_SHORT_SIZE);
+            if (count != -3 || all[0] != 0x5A)
+                t.fault("a closed results descriptor still reached a file");
             open_dat(1, own.c_str(), &d, 1);
-            read_dat_zlist(d, &count, all, all + DAT_ZLIST_SHORT_SIZE, all + 2 * DAT_ZLIST_SHORT_SIZE);
+            read_dat_zlist(d, &count, all, all + DAT_ZLIST_SHORT_SIZE,
+                           all + 2 * DAT_ZLIST_SHORT_SIZE);
             close_dat(d);
-            if (one_stamp(all, sizeof all) != stamp) t.fault("a closed results descriptor wrote to a file");
+            if (one_stamp(all, sizeof all) != stamp)
+                t.fault("a closed results descriptor wrote to a file");
             break;
         }
         default: { // results file, read
@@ -310,12 +318,14 @@ long open_descriptors() {
 #ifdef _WIN32
     // Wine answers 0, which no real process holds: not countable there.
     DWORD count = 0;
-    return GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0 ? static_cast<long>(count) : -1;
+    return GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0
+               ? static_cast<long>(count)
+               : -1;
 #else
     std::error_code ec;
     long n = 0;
-    for (auto it = fs::directory_iterator("/proc/self/fd", ec); !ec && it != fs::directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::directory_iterator("/proc/self/fd", ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec))
         ++n;
     return ec ? -1 : n;
 #endif
@@ -350,8 +360,8 @@ int run_process(const Options &o) {
         const auto start = std::chrono::steady_clock::now();
         while (!done) {
             if (std::chrono::steady_clock::now() - start > limit) {
-                std::fprintf(stderr, "process %d: calls still running after %lld s: deadlock\n", o.process,
-                             static_cast<long long>(limit.count()));
+                std::fprintf(stderr, "process %d: calls still running after %lld s: deadlock\n",
+                             o.process, static_cast<long long>(limit.count()));
                 std::fflush(stderr);
                 std::_Exit(3);
             }
@@ -361,7 +371,8 @@ int run_process(const Options &o) {
     {
         std::vector<std::thread> threads;
         for (int i = 0; i < o.threads; ++i)
-            threads.emplace_back(worker, std::cref(o), i, std::cref(p), dat, std::ref(t), std::cref(eng_expected));
+            threads.emplace_back(worker, std::cref(o), i, std::cref(p), dat, std::ref(t),
+                                 std::cref(eng_expected));
         for (auto &th : threads) th.join();
     }
     done = true;
@@ -375,8 +386,8 @@ int run_process(const Options &o) {
 
     std::ofstream report(fs::path(o.dir) / ("report-" + std::to_string(o.process) + ".txt"));
     report << "descriptors " << descriptors_before << " " << descriptors_after << "\n";
-    report << "calls " << t.calls << "\nok " << t.ok << "\nrefused " << t.refused << "\ntorn " << t.torn
-           << "\ninterleaved " << t.interleaved << "\nfaults " << t.faults << "\n";
+    report << "calls " << t.calls << "\nok " << t.ok << "\nrefused " << t.refused << "\ntorn "
+           << t.torn << "\ninterleaved " << t.interleaved << "\nfaults " << t.faults << "\n";
     for (const auto &m : t.messages) report << "message " << m << "\n";
     for (uint32_t s : t.refused_stamps) report << "refused_stamp " << s << "\n";
     for (uint32_t s : t.seen_stamps) report << "seen_stamp " << s << "\n";
@@ -411,14 +422,22 @@ bool read_report(const std::string &path, Report &r) {
         }
         uint64_t v = 0;
         in >> v;
-        if (key == "calls") r.calls += v;
-        else if (key == "ok") r.ok += v;
-        else if (key == "refused") r.refused += v;
-        else if (key == "torn") r.torn += v;
-        else if (key == "interleaved") r.interleaved += v;
-        else if (key == "faults") r.faults += v;
-        else if (key == "refused_stamp") r.refused_stamps.insert(static_cast<uint32_t>(v));
-        else if (key == "seen_stamp") r.seen_stamps.insert(static_cast<uint32_t>(v));
+        if (key == "calls")
+            r.calls += v;
+        else if (key == "ok")
+            r.ok += v;
+        else if (key == "refused")
+            r.refused += v;
+        else if (key == "torn")
+            r.torn += v;
+        else if (key == "interleaved")
+            r.interleaved += v;
+        else if (key == "faults")
+            r.faults += v;
+        else if (key == "refused_stamp")
+            r.refused_stamps.insert(static_cast<uint32_t>(v));
+        else if (key == "seen_stamp")
+            r.seen_stamps.insert(static_cast<uint32_t>(v));
     }
     return true;
 }
@@ -432,13 +451,14 @@ struct Child {
 Child start_child(const Options &o) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = std::string("\"") + self + "\" --process 1 --calls " + std::to_string(o.calls) +
-                          " --threads " + std::to_string(o.threads) + " --dir \"" + o.dir + "\"";
+    std::string command = std::string("\"") + self + "\" --process 1 --calls " +
+                          std::to_string(o.calls) + " --threads " + std::to_string(o.threads) +
+                          " --dir \"" + o.dir + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     Child c;
-    c.started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &c.info) != 0;
+    c.started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &c.info) != 0;
     return c;
 }
 bool wait_child(Child &c) {
@@ -476,7 +496,8 @@ int run_parent(Options o) {
     bool own_dir = o.dir.empty();
     if (own_dir) {
         std::random_device entropy;
-        o.dir = (fs::temp_directory_path() / ("vorufi-stress-" + std::to_string(entropy()))).string();
+        o.dir =
+            (fs::temp_directory_path() / ("vorufi-stress-" + std::to_string(entropy()))).string();
     }
     fs::create_directories(o.dir);
     const Paths p(o.dir, 0);
@@ -507,20 +528,22 @@ int run_parent(Options o) {
     }
 
     std::printf("stress: 2 processes x %d threads x %d calls\n", o.threads, o.calls);
-    std::printf("calls %llu, FI_OK %llu, refused %llu, torn reads %llu, interleaved descriptor reads %llu,"
-                " refused writes seen later %llu\n",
-                static_cast<unsigned long long>(r.calls), static_cast<unsigned long long>(r.ok),
-                static_cast<unsigned long long>(r.refused), static_cast<unsigned long long>(r.torn),
-                static_cast<unsigned long long>(r.interleaved),
-                static_cast<unsigned long long>(refused_but_seen));
+    std::printf(
+        "calls %llu, FI_OK %llu, refused %llu, torn reads %llu, interleaved descriptor reads %llu,"
+        " refused writes seen later %llu\n",
+        static_cast<unsigned long long>(r.calls), static_cast<unsigned long long>(r.ok),
+        static_cast<unsigned long long>(r.refused), static_cast<unsigned long long>(r.torn),
+        static_cast<unsigned long long>(r.interleaved),
+        static_cast<unsigned long long>(refused_but_seen));
     for (const auto &[before, after] : r.descriptors)
         std::printf("descriptors held before and after: %ld, %ld%s\n", before, after,
                     before < 0 ? " (not countable here)" : "");
     for (const auto &m : r.messages) std::printf("fault:%s\n", m.c_str());
-    bool pass = child_ok && reports && r.faults == 0 && r.torn == 0 && refused_but_seen == 0 && free_after &&
-                r.calls == 2ull * o.threads * o.calls;
+    bool pass = child_ok && reports && r.faults == 0 && r.torn == 0 && refused_but_seen == 0 &&
+                free_after && r.calls == 2ull * o.threads * o.calls;
     if (!child_ok) std::printf("the second process failed\n");
-    if (!free_after) std::printf("a file did not open exclusively after the run, or held a refused write\n");
+    if (!free_after)
+        std::printf("a file did not open exclusively after the run, or held a refused write\n");
     if (own_dir) {
         std::error_code ec;
         fs::remove_all(o.dir, ec);
@@ -535,10 +558,14 @@ int main(int argc, char **argv) {
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
-        if (key == "--calls") o.calls = std::atoi(argv[i + 1]);
-        else if (key == "--threads") o.threads = std::atoi(argv[i + 1]);
-        else if (key == "--dir") o.dir = argv[i + 1];
-        else if (key == "--process") o.process = std::atoi(argv[i + 1]);
+        if (key == "--calls")
+            o.calls = std::atoi(argv[i + 1]);
+        else if (key == "--threads")
+            o.threads = std::atoi(argv[i + 1]);
+        else if (key == "--dir")
+            o.dir = argv[i + 1];
+        else if (key == "--process")
+            o.process = std::atoi(argv[i + 1]);
         else {
             std::fprintf(stderr, "usage: %s [--calls N] [--threads T] [--dir DIR]\n", argv[0]);
             return 2;

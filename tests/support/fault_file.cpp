@@ -4,7 +4,8 @@
 
 namespace vt {
 
-std::unique_ptr<vorufi::platform::File> FaultPlan::wrap(std::unique_ptr<vorufi::platform::File> file) {
+std::unique_ptr<vorufi::platform::File>
+FaultPlan::wrap(std::unique_ptr<vorufi::platform::File> file) {
     return std::make_unique<FaultFile>(std::move(file), *this, files_++);
 }
 
@@ -16,9 +17,7 @@ FaultPlan::Verdict FaultPlan::next(bool is_write) {
         case Fault::stop: std::_Exit(kStoppedExitCode);
         case Fault::fail: return Verdict::fail;
         case Fault::fail_onward: broken_ = true; return Verdict::fail;
-        case Fault::short_write:
-            broken_ = true;
-            return is_write ? Verdict::half : Verdict::fail;
+        case Fault::short_write: broken_ = true; return is_write ? Verdict::half : Verdict::fail;
         case Fault::none: break;
         }
     }
@@ -74,7 +73,9 @@ std::unique_ptr<vorufi::platform::File> wrap_with_plan(std::unique_ptr<vorufi::p
 }
 } // namespace
 
-FaultScope::FaultScope(FaultPlan &plan) { vorufi::frame::set_file_wrapper({wrap_with_plan, &plan}); }
+FaultScope::FaultScope(FaultPlan &plan) {
+    vorufi::frame::set_file_wrapper({wrap_with_plan, &plan});
+}
 FaultScope::~FaultScope() { vorufi::frame::set_file_wrapper({}); }
 
 } // namespace vt

@@ -59,13 +59,19 @@ const std::vector<WriterCall> &all_writers() {
     static const std::vector<WriterCall> writers = {
         // Header creator, under its three names.
         {"create_cfg", {4},
-         [](uint32_t m, const char *p, void *const *b) { return create_cfg(m, p, value<uint32_t>(b, 0)); },
+         [](uint32_t m, const char *p, void *const *b) {
+             return create_cfg(m, p, value<uint32_t>(b, 0));
+         },
          header, Reach::spans, true},
         {"create_oxide", {4},
-         [](uint32_t m, const char *p, void *const *b) { return create_oxide(m, p, value<uint32_t>(b, 0)); },
+         [](uint32_t m, const char *p, void *const *b) {
+             return create_oxide(m, p, value<uint32_t>(b, 0));
+         },
          header, Reach::spans, true},
         {"create_std", {4},
-         [](uint32_t m, const char *p, void *const *b) { return create_std(m, p, value<uint32_t>(b, 0)); },
+         [](uint32_t m, const char *p, void *const *b) {
+             return create_std(m, p, value<uint32_t>(b, 0));
+         },
          header, Reach::spans, true},
         // Spectrum file core.
         {"create_spc", {4, 4, 4},
@@ -103,7 +109,9 @@ const std::vector<WriterCall> &all_writers() {
          {}, Reach::anywhere, true},
         // Quantification file.
         {"create_qzf", {4},
-         [](uint32_t m, const char *p, void *const *b) { return create_qzf(m, p, value<uint32_t>(b, 0)); },
+         [](uint32_t m, const char *p, void *const *b) {
+             return create_qzf(m, p, value<uint32_t>(b, 0));
+         },
          header, Reach::spans, true},
         {"create_def_qzf", {4},
          [](uint32_t m, const char *p, void *const *b) {
@@ -131,7 +139,9 @@ const std::vector<WriterCall> &all_writers() {
          },
          {qzf::peak_to_back_mode, qzf::peak_to_back_value}},
         {"write_qzf_match_filename", {96},
-         [](uint32_t m, const char *p, void *const *b) { return write_qzf_match_filename(m, p, b[0]); },
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_qzf_match_filename(m, p, b[0]);
+         },
          {qzf::match_filename}},
         {"write_qzf_match_elements", {48, 48, 96, 2, 4},
          [](uint32_t m, const char *p, void *const *b) {
@@ -216,7 +226,9 @@ const std::vector<WriterCall> &all_writers() {
          },
          with_defaults(header, standards::defaults), Reach::spans, true},
         {"write_std_method", {2},
-         [](uint32_t m, const char *p, void *const *b) { return write_std_method(m, p, as<int16_t>(b, 0)); },
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_std_method(m, p, as<int16_t>(b, 0));
+         },
          {standards::std_method}},
         {"write_std_table", {4, 4, 4, 4, STD_VALUES_SIZE},
          [](uint32_t m, const char *p, void *const *b) {
@@ -346,7 +358,9 @@ const std::vector<WriterCall> &all_writers() {
          [](uint32_t m, const char *p, void *const *b) { return write_oxide_table(m, p, b[0]); },
          {tables::oxide_table}},
         {"create_pei", {4},
-         [](uint32_t m, const char *p, void *const *b) { return create_pei(m, p, value<uint32_t>(b, 0)); },
+         [](uint32_t m, const char *p, void *const *b) {
+             return create_pei(m, p, value<uint32_t>(b, 0));
+         },
          with_defaults(header, tables::pei_defaults), Reach::spans, true},
         {"write_pei_table", {4, 4, 4, PEI_BLOCK_SIZE, 4 * PEI_VALUES},
          [](uint32_t m, const char *p, void *const *b) {
@@ -394,7 +408,8 @@ int64_t first_stray_byte(const WriterCall &writer, const Bytes &before, const By
     // A file never shrinks through a section writer, nor grows past its spans.
     if (after.size() < before.size()) return static_cast<int64_t>(after.size());
     uint64_t reach = before.size();
-    for (const Span &s : writer.spans) reach = std::max<uint64_t>(reach, uint64_t{s.offset} + s.width + slip);
+    for (const Span &s : writer.spans)
+        reach = std::max<uint64_t>(reach, uint64_t{s.offset} + s.width + slip);
     if (after.size() > reach) return static_cast<int64_t>(reach);
     return -1;
 }
