@@ -35,43 +35,13 @@
 
 namespace {
 
+const float kVersions[] = {
+    0.0f,  0.019999998f, 0.02f, 0.03f, 0.030000001f, 0.06f, 0.07f, 0.1f, 0.11f, 0.13f,
+    0.14f, 0.16f, 0.2f, 0.22f, 0.28f, 0.29f, 0.31f, 0.32f, 0.34f, 0.35f, 0.5f, 0.51f,
+    0.53f, 0.54f, 0.55f, 0.56f, 0.57f, 0.58f, 0.585f, 0.59f, 0.6f, 0.61f, 5.0f, -1.0f,
+    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+
 // Every gate edge the readers know; the seed corpus is stamped with each.
-const float kVersions[] = {0.0f,
-                           0.019999998f,
-                           0.02f,
-                           0.03f,
-                           0.030000001f,
-                           0.06f,
-                           0.07f,
-                           0.1f,
-                           0.11f,
-                           0.13f,
-                           0.14f,
-                           0.16f,
-                           0.2f,
-                           0.22f,
-                           0.28f,
-                           0.29f,
-                           0.31f,
-                           0.32f,
-                           0.34f,
-                           0.35f,
-                           0.5f,
-                           0.51f,
-                           0.53f,
-                           0.54f,
-                           0.55f,
-                           0.56f,
-                           0.57f,
-                           0.58f,
-                           0.585f,
-                           0.59f,
-                           0.6f,
-                           0.61f,
-                           5.0f,
-                           -1.0f,
-                           std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::infinity()};
 constexpr size_t kVersionCount = sizeof kVersions / sizeof kVersions[0];
 static_assert(kVersionCount < 256, "a version byte picks among them");
 
