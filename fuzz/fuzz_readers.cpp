@@ -127,6 +127,7 @@ void check_upgrade(const vt::UpgradeCall &upgrade, uint32_t binary_mode, const s
 
 struct Kind {
     const char *name;
+    const char *family; // in the name of every call of its family
     size_t version_at;
     std::function<void(uint32_t binary_mode, const char *path)> make;
 };
@@ -135,19 +136,19 @@ std::vector<Kind> kinds() {
     const uint32_t header = 0x01020304;
     const uint32_t b = 0x0A0D0A0D, c = 0x1A1A0A0A; // bytes that text mode translates
     return {
-        {"cfg-header", 0, [=](uint32_t m, const char *p) { create_cfg(m, p, header); }},
-        {"oxide", 0,
+        {"cfg-header", "cfg", 0, [=](uint32_t m, const char *p) { create_cfg(m, p, header); }},
+        {"oxide", "oxide", 0,
          [=](uint32_t m, const char *p) {
              create_oxide(m, p, header);
              uint8_t table[OXIDE_TABLE_SIZE];
              for (size_t i = 0; i < sizeof table; ++i) table[i] = static_cast<uint8_t>(i);
              write_oxide_table(m, p, table);
          }},
-        {"std", 0, [=](uint32_t m, const char *p) { create_def_std(m, p, header); }},
-        {"qzf", 0, [=](uint32_t m, const char *p) { create_qzf(m, p, header); }},
-        {"qzf-defaults", 0, [=](uint32_t m, const char *p) { create_def_qzf(m, p, header); }},
-        {"spc", 0, [=](uint32_t, const char *p) { create_spc(0, p, header, &b, &c); }},
-        {"spc-data", 0,
+        {"std", "std", 0, [=](uint32_t m, const char *p) { create_def_std(m, p, header); }},
+        {"qzf", "qzf", 0, [=](uint32_t m, const char *p) { create_qzf(m, p, header); }},
+        {"qzf-defaults", "qzf", 0, [=](uint32_t m, const char *p) { create_def_qzf(m, p, header); }},
+        {"spc", "spc", 0, [=](uint32_t, const char *p) { create_spc(0, p, header, &b, &c); }},
+        {"spc-data", "spc", 0,
          [=](uint32_t, const char *p) {
              create_spc(0, p, header, &b, &c);
              std::vector<int32_t> channels(MAX_CHANNELS);
@@ -156,10 +157,10 @@ std::vector<Kind> kinds() {
              const int16_t count = 1024;
              write_spc_data(0, p, &count, channels.data());
          }},
-        {"sem", 12, [=](uint32_t m, const char *p) { create_def_sem(m, p, header, b); }},
-        {"extscan", 12, [=](uint32_t m, const char *p) { create_def_extscan_prms(m, p, 3.2f, b); }},
-        {"pei", 0, [=](uint32_t m, const char *p) { create_pei(m, p, header); }},
-        {"eng", 0,
+        {"sem", "sem", 12, [=](uint32_t m, const char *p) { create_def_sem(m, p, header, b); }},
+        {"extscan", "extscan", 12, [=](uint32_t m, const char *p) { create_def_extscan_prms(m, p, 3.2f, b); }},
+        {"pei", "pei", 0, [=](uint32_t m, const char *p) { create_pei(m, p, header); }},
+        {"eng", "eng", 0,
          [=](uint32_t m, const char *p) {
              create_oxide(m, p, header);
              const int16_t count = 3;
@@ -168,7 +169,7 @@ std::vector<Kind> kinds() {
              std::vector<uint8_t> r(ENG_MAX_ENTRIES * ENG_RECORD_B_SIZE, 0x0A);
              write_eng_table(m, p, &count, map, a.data(), r.data());
          }},
-        {"dat", 0,
+        {"dat", "dat", 0,
          [=](uint32_t m, const char *p) {
              int32_t d = 0;
              open_dat(m, p, &d, 0);
@@ -187,6 +188,8 @@ void stamp(vt::Bytes &image, size_t at, float version) {
     if (image.size() < at + 4) image.resize(at + 4, 0);
     std::memcpy(image.data() + at, &version, 4);
 }
+
+const char *call_name(size_t call);
 
 int make_corpus(const std::string &dir) {
     namespace fs = std::filesystem;
@@ -212,7 +215,8 @@ int make_corpus(const std::string &dir) {
             for (size_t call = 0; call < calls; ++call)
                 emit(base + "-call" + std::to_string(call), mode, 0, static_cast<uint8_t>(call),
                      made);
-            // Stamped at every version, each with a call of its own.
+            // Stamped at every version: in binary mode for every call of
+            // its family, in text mode for one call each.
             for (size_t v = 0; v < kVersionCount; ++v) {
                 vt::Bytes image = made;
                 uint8_t pick = 0;
@@ -220,8 +224,15 @@ int make_corpus(const std::string &dir) {
                     pick = static_cast<uint8_t>(v == 0 ? kVersionCount : v); // pick % count == v
                 else
                     stamp(image, kind.version_at, kVersions[v]);
-                emit(base + "-v" + std::to_string(v), mode, pick,
-                     static_cast<uint8_t>((v * 7 + written) % calls), image);
+                const std::string stamped = base + "-v" + std::to_string(v);
+                if (mode == 0) {
+                    emit(stamped, mode, pick, static_cast<uint8_t>((v * 7 + written) % calls), image);
+                    continue;
+                }
+                for (size_t call = 0; call < calls; ++call)
+                    if (std::strstr(call_name(call), kind.family))
+                        emit(stamped + "-call" + std::to_string(call), mode, pick,
+                             static_cast<uint8_t>(call), image);
             }
         }
     }
