@@ -57,7 +57,9 @@ void run_case(const vt::WriterCall &writer, const std::string &path, const vt::B
         vt::FaultScope scope(plan);
         status = writer.call(mode, path.c_str(), buffers.pointers());
     }
-    EXPECT_TRUE(status == FI_OK || status == FI_OPEN_FAILED) << status;
+    // A writer that checks the version refuses a file whose version it
+    // could not read.
+    EXPECT_TRUE(status == FI_OK || status == FI_OPEN_FAILED || status == FI_BAD_VERSION) << status;
     EXPECT_EQ(buffers.first_breached(), -1);
     EXPECT_EQ(buffers.contents(), inputs) << "a writer changed its caller's input";
     const vt::Bytes after = vt::read_file(path);

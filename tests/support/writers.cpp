@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cfg/layout.h"
 #include "dat/layout.h"
 #include "qzf/layout.h"
 #include "sem/layout.h"
@@ -50,6 +51,7 @@ constexpr int kCsvCells = 8;
 } // namespace
 
 const std::vector<WriterCall> &all_writers() {
+    namespace cfg = vorufi::cfg;
     namespace qzf = vorufi::qzf;
     namespace spc = vorufi::spc;
     namespace dat = vorufi::dat;
@@ -100,6 +102,106 @@ const std::vector<WriterCall> &all_writers() {
          {spc::parameters_a_float, spc::parameters_a_int, spc::parameters_b_int, spc::parameters_c,
           spc::parameters_d, spc::parameters_e, spc::parameters_f, spc::parameters_block,
           spc::parameters_b_float}},
+        // Spectrum file labels, element lists and analyzer blocks.
+        {"write_spc_spect_label", {256},
+         [](uint32_t m, const char *p, void *const *b) { return write_spc_spect_label(m, p, b[0]); },
+         {spc::spect_label}},
+        {"write_spc_disp_labels", {2, 320, 20, 40},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_spc_disp_labels(m, p, as<int16_t>(b, 0), b[1], as<int16_t>(b, 2), b[3]);
+         },
+         {spc::disp_label_count, spc::disp_label_text, spc::disp_label_a, spc::disp_label_b}},
+        {"write_spc_xrf_parm", {2, 2, 4, 2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_spc_xrf_parm(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), as<float>(b, 2),
+                                       as<int16_t>(b, 3));
+         },
+         {spc::xrf_a, spc::xrf_b, spc::xrf_c, spc::xrf_d}},
+        {"write_spc_mdx_parm", {4, 4},
+         [](uint32_t m, const char *p, void *const *b) { return write_spc_mdx_parm(m, p, b[0], b[1]); },
+         {spc::mdx_a, spc::mdx_b}},
+        {"write_spc_zlist", {4, 96, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_spc_zlist(m, p, value<int32_t>(b, 0), as<int16_t>(b, 1), as<int16_t>(b, 2));
+         },
+         {spc::z_list_flag, spc::z_list_count, spc::z_list_a, spc::z_list_b}},
+        {"write_analyzer_type", {4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_analyzer_type(m, p, as<int32_t>(b, 0));
+         },
+         {spc::analyzer_type}},
+        {"write_escape_removed", {4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_escape_removed(m, p, value<int32_t>(b, 0));
+         },
+         {spc::escape_removed}},
+        // Spectrum analysis sections at their spectrum offsets, and the
+        // region-of-interest block where the configuration file keeps it.
+        {"write_background", {2, 4, 4, 4, 4, 128},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_background(m, p, SPC_BACKGROUND_OFFSET, as<int16_t>(b, 0), b[1], b[2],
+                                     b[3], b[4], b[5]);
+         },
+         {spc::background_block}},
+        {"write_bg_percents", {256},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_bg_percents(m, p, SPC_BG_PERCENTS_OFFSET, as<float>(b, 0));
+         },
+         {spc::bg_percents_block}},
+        {"write_concen_bg", {1, 4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_concen_bg(m, p, SPC_CONCEN_BG_OFFSET, as<uint8_t>(b, 0), b[1], b[2]);
+         },
+         {spc::concen_bg_block}},
+        {"write_peak_id", {2, 96, 96, 192, 192, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_peak_id(m, p, SPC_PEAK_ID_OFFSET, as<int16_t>(b, 0), as<int16_t>(b, 1),
+                                  as<int16_t>(b, 2), b[3], b[4], as<int16_t>(b, 5));
+         },
+         {spc::peak_id_block}},
+        // The writer zeroes unused labels in the array it is given: a copy,
+        // so that the caller's input stays what the checks compare with.
+        {"write_rois", {2, 96, 96, 96, 384, 96, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             uint8_t labels[384];
+             std::memcpy(labels, b[4], sizeof labels);
+             return write_rois(m, SPC_ROI_OFFSET, p, as<int16_t>(b, 0), as<int16_t>(b, 1),
+                               as<int16_t>(b, 2), as<int16_t>(b, 3), labels, as<int16_t>(b, 5),
+                               as<int16_t>(b, 6));
+         },
+         {spc::roi_block}},
+        {"write_rois at 1150", {2, 96, 96, 96, 384, 96, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             uint8_t labels[384];
+             std::memcpy(labels, b[4], sizeof labels);
+             return write_rois(m, 1150, p, as<int16_t>(b, 0), as<int16_t>(b, 1), as<int16_t>(b, 2),
+                               as<int16_t>(b, 3), labels, as<int16_t>(b, 5), as<int16_t>(b, 6));
+         },
+         {{1150, spc::roi_block.width}}},
+        {"write_item", {300},
+         [](uint32_t m, const char *p, void *const *b) { return write_item(m, p, b[0], 300, 20100); },
+         {{20100, 300}}},
+        {"write_item of a negative size", {4},
+         [](uint32_t m, const char *p, void *const *b) { return write_item(m, p, b[0], -4, 16); },
+         {}},
+        // Project data.
+        {"write_spr_projData", {256, 256},
+         [](uint32_t, const char *p, void *const *b) { return write_spr_projData(p, b[0], b[1]); },
+         {spc::proj_name, spc::proj_root, spc::quant_flag}},
+        {"write_spr_esig", {112},
+         [](uint32_t, const char *p, void *const *b) { return write_spr_esig(p, b[0]); },
+         {spc::esig}},
+        {"write_spr_QuantFlag", {},
+         [](uint32_t, const char *p, void *const *) { return write_spr_QuantFlag(p); },
+         {spc::quant_flag}},
+        // The writer ends the text in the buffer it is given: a copy.
+        {"write_spr_QuantResult", {256},
+         [](uint32_t, const char *p, void *const *b) {
+             char line[256];
+             std::memcpy(line, b[0], sizeof line);
+             return write_spr_QuantResult(p, line);
+         },
+         {}, Reach::appends},
         // The channel export makes its file anew.
         {"spc2csv", {4, 4 * MAX_CHANNELS},
          [](uint32_t, const char *p, void *const *b) {
@@ -107,6 +209,237 @@ const std::vector<WriterCall> &all_writers() {
              return spc2csv(p, as<int32_t>(b, 1), count);
          },
          {}, Reach::anywhere, true},
+        // Configuration file: the creators, then every section writer.
+        {"create_def_cfg", {4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return create_def_cfg(m, p, value<uint32_t>(b, 0));
+         },
+         with_defaults({{0, cfg::zeroed_prefix}}, cfg::defaults), Reach::spans, true},
+        {"csp_create_def_cfg", {4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return csp_create_def_cfg(m, p, value<uint32_t>(b, 0));
+         },
+         with_defaults({{0, cfg::zeroed_prefix}}, cfg::csp_defaults), Reach::spans, true},
+        {"csp_write_cfg_evch", {4},
+         [](uint32_t, const char *p, void *const *b) {
+             return csp_write_cfg_evch(0, p, value<float>(b, 0));
+         },
+         {cfg::evch}},
+        {"write_cfg_auto_qxfs", {4096},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_auto_qxfs(m, p, b[0]);
+         },
+         {cfg::auto_qxfs}},
+        {"write_cfg_auto_setup", {1, 4, 2, 4, 1, 1, 1, 1, 1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_auto_setup(m, p, as<uint8_t>(b, 0), b[1], as<int16_t>(b, 2), as<int32_t>(b, 3), as<uint8_t>(b, 4), as<uint8_t>(b, 5), as<uint8_t>(b, 6), as<uint8_t>(b, 7), as<uint8_t>(b, 8));
+         },
+         {cfg::auto_setup_a, cfg::auto_setup_b, cfg::auto_setup_c, cfg::auto_setup_d, cfg::auto_setup_flags}},
+        {"write_cfg_auto_spectrum", {1, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_auto_spectrum(m, p, as<uint8_t>(b, 0), b[1]);
+         },
+         {cfg::auto_spectrum_flag, cfg::auto_spectrum_name}},
+        {"write_cfg_autoscaleb", {4, 1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_autoscaleb(m, p, as<int32_t>(b, 0), as<uint8_t>(b, 1));
+         },
+         {cfg::autoscale_value, cfg::autoscale_flag}},
+        {"write_cfg_back", {1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_back(m, p, as<uint8_t>(b, 0));
+         },
+         {cfg::back_flag}},
+        {"write_cfg_calib", {4, 4, 2, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_calib(m, p, as<float>(b, 0), as<float>(b, 1), as<int16_t>(b, 2), as<int32_t>(b, 3));
+         },
+         {cfg::calib_a, cfg::calib_b, cfg::calib_c, cfg::calib_d}},
+        {"write_cfg_det_ev_adc", {4, 4, 4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_det_ev_adc(m, p, as<int32_t>(b, 0), as<int32_t>(b, 1), as<float>(b, 2), as<float>(b, 3));
+         },
+         {cfg::det_ev_adc_a, cfg::det_ev_adc_b, cfg::det_ev_adc_c, cfg::det_ev_adc_d}},
+        {"write_cfg_det_package", {2, 2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_det_package(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1));
+         },
+         {cfg::det_package_a, cfg::det_package_b}},
+        {"write_cfg_detect", {92, 16, 16},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_detect(m, p, 1, b[0], b[1], b[2]);
+         },
+         {cfg::detector_record_1, cfg::detector_table_a_1, cfg::detector_table_b_1}},
+        {"write_cfg_detect (detector 2)", {92, 16, 16},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_detect(m, p, 2, b[0], b[1], b[2]);
+         },
+         {cfg::detector_record_2, cfg::detector_table_a_2, cfg::detector_table_b_2}},
+        {"write_cfg_qmfeg", {1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_qmfeg(m, p, as<uint8_t>(b, 0));
+         },
+         {cfg::qmfeg}},
+        {"write_cfg_nilo3_detect", {112},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_nilo3_detect(m, p, 0, 0, 0, b[0]);
+         },
+         {cfg::nilo3_table}},
+        {"write_cfg_nilo3_detect (bank 1, row 7, column 7)", {112},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_nilo3_detect(m, p, 1, 7, 7, b[0]);
+         },
+         {cfg::nilo3_table}},
+        {"write_cfg_nilo3_dynamic", {14336},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_nilo3_dynamic(m, p, b[0]);
+         },
+         {cfg::nilo3_table}},
+        {"write_cfg_nilo3_static", {80},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_nilo3_static(m, p, b[0]);
+         },
+         {cfg::nilo3_static}},
+        {"write_cfg_esc_peak", {1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_esc_peak(m, p, as<uint8_t>(b, 0));
+         },
+         {cfg::esc_peak}},
+        {"write_cfg_grid", {1, 2, 2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_grid(m, p, as<uint8_t>(b, 0), as<int16_t>(b, 1), as<int16_t>(b, 2));
+         },
+         {cfg::grid_flag, cfg::grid_a, cfg::grid_b}},
+        {"write_cfg_iob_static", {84},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_iob_static(m, p, b[0]);
+         },
+         {cfg::iob_static}},
+        {"write_cfg_last_path", {256},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_last_path(m, p, b[0]);
+         },
+         {cfg::last_path}},
+        {"write_cfg_log_scale", {1, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_log_scale(m, p, as<uint8_t>(b, 0), b[1]);
+         },
+         {cfg::log_scale_flag, cfg::log_scale_value}},
+        {"write_cfg_look", {40, 4, 4, 4, 4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 64},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_look(m, p, b[0], b[1], as<float>(b, 2), b[3], as<int32_t>(b, 4), as<uint8_t>(b, 5), as<uint8_t>(b, 6), as<uint8_t>(b, 7), as<uint8_t>(b, 8), as<uint8_t>(b, 9), as<uint8_t>(b, 10), as<uint8_t>(b, 11), as<uint8_t>(b, 12), as<uint8_t>(b, 13), b[14]);
+         },
+         {cfg::look_flag_h, cfg::look_flag_i, cfg::look_label, cfg::look_a, cfg::look_b, cfg::look_c, cfg::look_d, cfg::look_flags, cfg::look_colors}},
+        {"write_cfg_multiply_const", {4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_multiply_const(m, p, as<float>(b, 0), b[1]);
+         },
+         {cfg::multiply_const_a, cfg::multiply_const_b}},
+        {"write_cfg_normalize", {4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_normalize(m, p, b[0], as<float>(b, 1));
+         },
+         {cfg::normalize_a, cfg::normalize_b}},
+        {"write_cfg_overlay", {1, 96},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_overlay(m, p, as<uint8_t>(b, 0), b[1]);
+         },
+         {cfg::overlay_flag, cfg::overlay_text}},
+        {"write_cfg_package", {2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_package(m, p, as<int16_t>(b, 0));
+         },
+         {cfg::package}},
+        {"write_cfg_parameters", {2, 2, 2, 2, 2, 4, 1, 2, 4, 4, 4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_parameters(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), as<int16_t>(b, 2), as<int16_t>(b, 3), as<int16_t>(b, 4), as<int32_t>(b, 5), as<uint8_t>(b, 6), as<int16_t>(b, 7), as<float>(b, 8), as<float>(b, 9), as<float>(b, 10), as<float>(b, 11));
+         },
+         {cfg::parameters_a, cfg::parameters_b, cfg::parameters_c, cfg::parameters_d, cfg::parameters_e, cfg::parameters_f, cfg::parameters_g, cfg::parameters_h, cfg::parameters_i, cfg::workdist_a, cfg::workdist_b, cfg::parameters_l}},
+        {"write_cfg_peak_gen", {2, 2, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_peak_gen(m, p, as<int16_t>(b, 0), as<int16_t>(b, 1), as<int32_t>(b, 2));
+         },
+         {cfg::peak_gen_a, cfg::peak_gen_b, cfg::peak_gen_c}},
+        {"write_cfg_preset", {1, 2, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_preset(m, p, 0, as<uint8_t>(b, 0), as<int16_t>(b, 1), as<float>(b, 2));
+         },
+         {cfg::preset_mode_0, cfg::preset_value_0, cfg::preset_flag_0}},
+        {"write_cfg_preset (index 1)", {1, 2, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_preset(m, p, 1, as<uint8_t>(b, 0), as<int16_t>(b, 1), as<float>(b, 2));
+         },
+         {cfg::preset_flag_1, cfg::preset_mode_1, cfg::preset_value_1}},
+        {"write_cfg_print_display", {1, 1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_print_display(m, p, as<uint8_t>(b, 0), as<uint8_t>(b, 1));
+         },
+         {cfg::print_display_a, cfg::print_display_b}},
+        {"write_cfg_print_info", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_print_info(m, p, as<uint8_t>(b, 0), as<uint8_t>(b, 1), as<uint8_t>(b, 2), as<uint8_t>(b, 3), as<uint8_t>(b, 4), as<uint8_t>(b, 5), as<uint8_t>(b, 6), as<uint8_t>(b, 7), as<uint8_t>(b, 8), as<uint8_t>(b, 9), as<uint8_t>(b, 10), as<uint8_t>(b, 11), as<uint8_t>(b, 12), as<float>(b, 13), as<float>(b, 14));
+         },
+         {cfg::print_info_flags, cfg::print_info_a, cfg::print_info_b}},
+        {"write_cfg_print_oxide", {1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_print_oxide(m, p, as<uint8_t>(b, 0));
+         },
+         {cfg::print_oxide}},
+        {"write_cfg_print_quant", {1, 1, 1, 1, 1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_print_quant(m, p, as<uint8_t>(b, 0), as<uint8_t>(b, 1), as<uint8_t>(b, 2), as<uint8_t>(b, 3), as<uint8_t>(b, 4));
+         },
+         {cfg::print_quant_flags}},
+        {"write_cfg_print_results", {1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_print_results(m, p, as<uint8_t>(b, 0));
+         },
+         {cfg::print_results}},
+        {"write_cfg_ratemeter", {4, 2, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_ratemeter(m, p, as<float>(b, 0), as<int16_t>(b, 1), b[2]);
+         },
+         {cfg::ratemeter_a, cfg::ratemeter_b, cfg::ratemeter_c}},
+        {"write_cfg_ref_std", {1, 2, 2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_ref_std(m, p, as<uint8_t>(b, 0), as<int16_t>(b, 1), as<int16_t>(b, 2));
+         },
+         {cfg::ref_std_flag, cfg::ref_std_a, cfg::ref_std_b}},
+        {"write_cfg_ref_std_info", {2, 96, 96, 192},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_ref_std_info(m, p, as<int16_t>(b, 0), b[1], b[2], b[3]);
+         },
+         {cfg::ref_std_count, cfg::ref_std_info_a, cfg::ref_std_info_b, cfg::ref_std_info_c}},
+        {"write_cfg_resolution", {32},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_resolution(m, p, 1, as<float>(b, 0));
+         },
+         {{cfg::resolution_table_1.offset, cfg::resolution_own_bytes}}},
+        {"write_cfg_resolution (detector 2)", {32},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_resolution(m, p, 2, as<float>(b, 0));
+         },
+         {{cfg::resolution_table_2.offset, cfg::resolution_own_bytes}}},
+        {"write_cfg_samp_labels", {240},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_samp_labels(m, p, b[0]);
+         },
+         {cfg::sample_labels}},
+        {"write_cfg_stage", {4, 4, 4, 4, 4},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_stage(m, p, b[0], b[1], b[2], b[3], b[4]);
+         },
+         {cfg::stage_0, cfg::stage_1, cfg::stage_2, cfg::stage_3, cfg::stage_4}},
+        {"write_cfg_stored_scale", {1, 2},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_stored_scale(m, p, as<uint8_t>(b, 0), as<int16_t>(b, 1));
+         },
+         {cfg::stored_scale_flag, cfg::stored_scale_value}},
+        {"write_cfg_sum_abs", {1, 1},
+         [](uint32_t m, const char *p, void *const *b) {
+             return write_cfg_sum_abs(m, p, as<uint8_t>(b, 0), as<uint8_t>(b, 1));
+         },
+         {cfg::sum_abs_a, cfg::sum_abs_b}},
         // Quantification file.
         {"create_qzf", {4},
          [](uint32_t m, const char *p, void *const *b) {
@@ -379,8 +712,39 @@ const std::vector<WriterCall> &all_writers() {
     return writers;
 }
 
+namespace {
+// A file as its creator lays it down, then stamped with an older version,
+// so that the upgrade has sections to bring forward.
+template <class Make> Bytes older(float version, Make &&make) {
+    TempDir dir;
+    const std::string path = dir.path("older.bin");
+    make(path.c_str());
+    Bytes image = read_file(path);
+    if (image.size() < 4) image.resize(4, 0);
+    std::memcpy(image.data(), &version, sizeof version);
+    return image;
+}
+} // namespace
+
 const std::vector<UpgradeCall> &all_upgrades() {
-    static const std::vector<UpgradeCall> upgrades = {};
+    static const std::vector<UpgradeCall> upgrades = {
+        {"spc_update", spc_update,
+         [] {
+             return older(0.5f, [](const char *p) {
+                 const uint32_t b = 0x0A0D0A0D, c = 0x1A1A0A0A;
+                 create_spc(1, p, 0x01020304, &b, &c);
+                 std::vector<int32_t> channels(MAX_CHANNELS);
+                 for (size_t i = 0; i < channels.size(); ++i)
+                     channels[i] = static_cast<int32_t>(i * 37);
+                 const int16_t count = 1024;
+                 write_spc_data(1, p, &count, channels.data());
+             });
+         }},
+        {"cfg_update", cfg_update,
+         [] { return older(0.3f, [](const char *p) { create_def_cfg(1, p, 0x01020304); }); }},
+        {"csp_cfg_update", csp_cfg_update,
+         [] { return older(0.3f, [](const char *p) { csp_create_def_cfg(1, p, 0x01020304); }); }},
+    };
     return upgrades;
 }
 
