@@ -42,7 +42,12 @@ const float kVersions[] = {
     0.0f,  0.019999998f, 0.02f, 0.03f, 0.030000001f, 0.06f, 0.07f, 0.1f, 0.11f, 0.13f,
     0.14f, 0.16f, 0.2f, 0.22f, 0.28f, 0.29f, 0.31f, 0.32f, 0.34f, 0.35f, 0.5f, 0.51f,
     0.53f, 0.54f, 0.55f, 0.56f, 0.57f, 0.58f, 0.585f, 0.59f, 0.6f, 0.61f, 5.0f, -1.0f,
-    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+    // The configuration file's gates, and the spectrum sections' not above,
+    // each with the float just below it.
+    0.05f, 0.049999997f, 0.08f, 0.0799999908f, 0.09f, 0.0899999961f, 0.12f, 0.11999999f, 0.15f,
+    0.149999991f, 0.19f, 0.189999983f, 0.23f, 0.229999989f, 0.24f, 0.23999998f, 0.25f,
+    0.249999985f, 0.26f, 0.259999961f, 0.3f, 0.299999982f, 0.52f, 0.519999921f};
 
 // Every gate edge the readers know; the seed corpus is stamped with each.
 constexpr size_t kVersionCount = sizeof kVersions / sizeof kVersions[0];
@@ -150,6 +155,8 @@ std::vector<Kind> kinds() {
     const uint32_t b = 0x0A0D0A0D, c = 0x1A1A0A0A; // bytes that text mode translates
     return {
         {"cfg-header", "cfg", 0, [=](uint32_t m, const char *p) { create_cfg(m, p, header); }},
+        {"cfg", "cfg", 0, [=](uint32_t m, const char *p) { create_def_cfg(m, p, header); }},
+        {"csp-cfg", "cfg", 0, [=](uint32_t m, const char *p) { csp_create_def_cfg(m, p, header); }},
         {"oxide", "oxide", 0,
          [=](uint32_t m, const char *p) {
              create_oxide(m, p, header);
