@@ -10,7 +10,8 @@
 // Checks: no call crashes or touches caller memory outside its buffers; a
 // reader that fails writes no caller byte and no reader changes its file
 // (but the two that lay down a default); a writer never changes its input
-// buffers nor a byte of the file outside its own spans, and on a missing
+// buffers nor a byte of the file outside its own spans (nor any when it
+// refuses the file's version), and on a missing
 // file either makes it (the creators) or fails and makes none; an upgrade
 // that fails leaves the file byte for byte as it was. On a file without a
 // byte that text mode translates, a reader delivers the same in binary
@@ -121,7 +122,11 @@ void check_writer(const vt::WriterCall &writer, uint32_t binary_mode, const std:
     const vt::Bytes inputs = buffers.contents();
     fi_status status = writer.call(binary_mode, path.c_str(), buffers.pointers());
     const char *what = nullptr;
-    if (status != FI_OK && !missing) what = "failed on an existing file";
+    // A writer that checks the version refuses a file without a valid one,
+    // and then writes nothing.
+    const bool refused = status == FI_BAD_VERSION && !missing;
+    if (status != FI_OK && !missing && !refused) what = "failed on an existing file";
+    if (refused && vt::read_file(path) != image) what = "refused the version but wrote";
     if (missing && writer.creates_missing && status != FI_OK) what = "did not make a missing file";
     if (missing && !writer.creates_missing && (status != FI_OPEN_FAILED || vt::file_exists(path)))
         what = "wrote a missing file";
