@@ -728,7 +728,8 @@ template <class Make> Bytes older(float version, Make &&make) {
 
 const std::vector<UpgradeCall> &all_upgrades() {
     static const std::vector<UpgradeCall> upgrades = {
-        {"spc_update", spc_update,
+        {"spc_update",
+         [](uint32_t m, const char *p, uint32_t h) { return spc_update(m, p, h); },
          [] {
              return older(0.5f, [](const char *p) {
                  const uint32_t b = 0x0A0D0A0D, c = 0x1A1A0A0A;
@@ -740,9 +741,11 @@ const std::vector<UpgradeCall> &all_upgrades() {
                  write_spc_data(1, p, &count, channels.data());
              });
          }},
-        {"cfg_update", cfg_update,
+        {"cfg_update",
+         [](uint32_t m, const char *p, uint32_t h) { return cfg_update(m, p, h); },
          [] { return older(0.3f, [](const char *p) { create_def_cfg(1, p, 0x01020304); }); }},
-        {"csp_cfg_update", csp_cfg_update,
+        {"csp_cfg_update",
+         [](uint32_t m, const char *p, uint32_t h) { return csp_cfg_update(m, p, h); },
          [] { return older(0.3f, [](const char *p) { csp_create_def_cfg(1, p, 0x01020304); }); }},
     };
     return upgrades;
