@@ -17,9 +17,12 @@ void Fill::render(void *out) const {
 
 namespace {
 thread_local FileWrapper file_wrapper;
+thread_local platform::ReplaceSeam *thread_replace_seam = nullptr;
 } // namespace
 
 void set_file_wrapper(FileWrapper wrapper) { file_wrapper = wrapper; }
+void set_replace_seam(platform::ReplaceSeam *seam) { thread_replace_seam = seam; }
+platform::ReplaceSeam *replace_seam() { return thread_replace_seam; }
 
 std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary_mode) {
     std::unique_ptr<File> file =

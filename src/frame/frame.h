@@ -141,6 +141,10 @@ struct FileWrapper {
     void *context = nullptr;
 };
 void set_file_wrapper(FileWrapper wrapper); // for the calling thread only
+// The same for replacements: while a thread has a seam set, the upgrades
+// it makes replace their files through it. Never set in use.
+void set_replace_seam(platform::ReplaceSeam *seam); // for the calling thread only
+platform::ReplaceSeam *replace_seam();
 
 // ---- transfers ----
 
