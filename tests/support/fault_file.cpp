@@ -73,9 +73,41 @@ std::unique_ptr<vorufi::platform::File> wrap_with_plan(std::unique_ptr<vorufi::p
 }
 } // namespace
 
-FaultScope::FaultScope(FaultPlan &plan) {
-    vorufi::frame::set_file_wrapper({wrap_with_plan, &plan});
+namespace {
+// A File that forwards to one it does not own: the replacement keeps its
+// temporary file, the plan only watches its writes.
+class Borrowed final : public vorufi::platform::File {
+public:
+    explicit Borrowed(vorufi::platform::File &inner) : inner_(inner) {}
+    bool seek(int64_t offset) override { return inner_.seek(offset); }
+    int64_t seek_end(int64_t offset) override { return inner_.seek_end(offset); }
+    size_t read(void *buf, size_t n) override { return inner_.read(buf, n); }
+    size_t write(const void *buf, size_t n) override { return inner_.write(buf, n); }
+    std::optional<int64_t> size() override { return inner_.size(); }
+
+private:
+    vorufi::platform::File &inner_;
+};
+} // namespace
+
+vorufi::platform::File &PlanSeam::writes_through(vorufi::platform::File &temporary) {
+    through_ = plan_.wrap(std::make_unique<Borrowed>(temporary));
+    return *through_;
 }
-FaultScope::~FaultScope() { vorufi::frame::set_file_wrapper({}); }
+
+bool PlanSeam::proceed(vorufi::platform::ReplaceStep step) {
+    using vorufi::platform::ReplaceStep;
+    if (step != ReplaceStep::flush && step != ReplaceStep::rename) return true;
+    return plan_.other_operation();
+}
+
+FaultScope::FaultScope(FaultPlan &plan) : seam_(plan) {
+    vorufi::frame::set_file_wrapper({wrap_with_plan, &plan});
+    vorufi::frame::set_replace_seam(&seam_);
+}
+FaultScope::~FaultScope() {
+    vorufi::frame::set_file_wrapper({});
+    vorufi::frame::set_replace_seam(nullptr);
+}
 
 } // namespace vt

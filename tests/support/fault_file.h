@@ -89,13 +89,31 @@ private:
     int64_t position_ = 0;
 };
 
-// Wraps every file that the library opens in this thread with `plan`.
+// The replacement that ends an upgrade under a plan: the temporary file's
+// writes go through a FaultFile of the plan, and the flush and the rename
+// are operations of it (a stop there ends the process before them).
+class PlanSeam final : public vorufi::platform::ReplaceSeam {
+public:
+    explicit PlanSeam(FaultPlan &plan) : plan_(plan) {}
+    vorufi::platform::File &writes_through(vorufi::platform::File &temporary) override;
+    bool proceed(vorufi::platform::ReplaceStep step) override;
+
+private:
+    FaultPlan &plan_;
+    std::unique_ptr<vorufi::platform::File> through_;
+};
+
+// Wraps every file that the library opens in this thread with `plan`, and
+// puts the replacements of its upgrades under the plan too.
 class FaultScope {
 public:
     explicit FaultScope(FaultPlan &plan);
     ~FaultScope();
     FaultScope(const FaultScope &) = delete;
     FaultScope &operator=(const FaultScope &) = delete;
+
+private:
+    PlanSeam seam_;
 };
 
 } // namespace vt
