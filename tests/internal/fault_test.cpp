@@ -5,8 +5,10 @@
 // outside the writer's own spans.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
 
+#include "platform/file.h"
 #include "support/fault_file.h"
 #include "support/test_support.h"
 #include "support/writers.h"
@@ -236,13 +238,26 @@ TEST(Faults, PlanCountsAndFires) {
 
 namespace {
 
+// The names in the directory of `path` other than the file's own.
+std::vector<std::string> beside(const std::string &path) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(fs::path(path).parent_path()))
+        if (entry.path().filename() != fs::path(path).filename())
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
 // Upgrades on a failing disk: for every k, the k-th write or seek of the
-// upgrade (of the file or of its temporary file) fails; the call reports
-// a failure and leaves the file byte for byte as it was, or succeeds with
-// the same file a clean upgrade makes.
+// upgrade, a write of its temporary file, the flush or the rename fails
+// (as EIO: once or for good; or as ENOSPC: a short write, then nothing).
+// The call reports a failure and leaves the file byte for byte as it was
+// and no temporary file beside it, or succeeds with the same file a clean
+// upgrade makes.
 TEST(Faults, UpgradesFailingAtEveryOperation) {
     vt::TempDir dir;
     const std::string path = dir.path("upgrade.bin");
+    uint64_t points = 0, failures = 0, lost_or_mixed = 0;
     for (const vt::UpgradeCall &upgrade : vt::all_upgrades()) {
         SCOPED_TRACE(upgrade.name);
         const vt::Bytes old_file = upgrade.older_file();
@@ -253,6 +268,8 @@ TEST(Faults, UpgradesFailingAtEveryOperation) {
             ASSERT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK);
         }
         const vt::Bytes new_file = vt::read_file(path);
+        ASSERT_NE(new_file, old_file);
+        ASSERT_FALSE(clean.writes().empty()) << "the temporary file's writes are seen";
         for (vt::Fault fault : {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
             for (uint64_t k = 0; k < clean.operations(); ++k) {
                 SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at " +
@@ -264,20 +281,42 @@ TEST(Faults, UpgradesFailingAtEveryOperation) {
                     vt::FaultScope scope(plan);
                     status = upgrade.call(1, path.c_str(), 7);
                 }
+                EXPECT_TRUE(plan.fired());
                 const vt::Bytes after = vt::read_file(path);
-                if (status == FI_OK)
-                    EXPECT_EQ(after, new_file);
-                else
-                    EXPECT_EQ(after, old_file);
+                const bool kept = status == FI_OK ? after == new_file : after == old_file;
+                EXPECT_TRUE(kept) << "status " << status;
+                EXPECT_TRUE(beside(path).empty()) << beside(path).front();
+                ++points;
+                failures += status != FI_OK;
+                lost_or_mixed += !kept;
             }
         }
     }
+    std::cout << "upgrade fault points tried: " << points << ", reported failures: " << failures
+              << ", files lost or mixed: " << lost_or_mixed << "\n";
+}
+
+// Which names are temporary files of a path, and whose.
+TEST(Faults, TemporaryFilesAreKnownByTheirNames) {
+    const std::string path = "/some/dir/settings.cfg";
+    const std::string made =
+        vorufi::platform::temporary_name(path, 4321, 17).substr(std::string("/some/dir/").size());
+    EXPECT_EQ(vorufi::platform::temporary_owner(path, made), 4321ul);
+    for (const char *other :
+         {"settings.cfg", "settings.cfg.vorufi-tmp-", "settings.cfg.vorufi-tmp-12",
+          "settings.cfg.vorufi-tmp-12-", "settings.cfg.vorufi-tmp-12-3.bak",
+          "settings.cfg.vorufi-tmp--3", "settings.cfg.vorufi-tmp-1x-3", "other.cfg.vorufi-tmp-12-3",
+          "settings.cfg.vorufi-tmp-99999999999-3"})
+        EXPECT_FALSE(vorufi::platform::temporary_owner(path, other)) << other;
 }
 
 } // namespace
 
 #ifndef _WIN32
 #include <csignal>
+#include <cstdio>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -363,13 +402,14 @@ TEST(Faults, WritersOnAFileThatCannotGrow) {
     }
 }
 
-// An upgrade killed at any write or seek leaves the old file or the new
-// one, never a mix. (Its temporary file, if the stop left one, must be
-// recognisable by name and go with the next upgrade: the upgrades' own
-// tests check that.)
+// An upgrade killed at any write or seek, at any write of its temporary
+// file, at the flush and at the rename leaves the old file or the new one,
+// never a mix. Whatever the stop left beside the file is a temporary file
+// of it by its name, and the next upgrade of the file removes it.
 TEST(Faults, UpgradesStoppedDeadAtEveryOperation) {
     vt::TempDir dir;
     const std::string path = dir.path("upgrade.bin");
+    uint64_t stops = 0, lost_or_mixed = 0, left_behind = 0;
     for (const vt::UpgradeCall &upgrade : vt::all_upgrades()) {
         SCOPED_TRACE(upgrade.name);
         const vt::Bytes old_file = upgrade.older_file();
@@ -390,8 +430,157 @@ TEST(Faults, UpgradesStoppedDeadAtEveryOperation) {
             });
             EXPECT_EQ(code, vt::kStoppedExitCode) << "operation " << k;
             const vt::Bytes after = vt::read_file(path);
-            EXPECT_TRUE(after == old_file || after == new_file) << "operation " << k;
+            const bool whole = after == old_file || after == new_file;
+            EXPECT_TRUE(whole) << "operation " << k;
+            for (const std::string &name : beside(path)) {
+                EXPECT_TRUE(vorufi::platform::temporary_owner(path, name)) << name;
+                ++left_behind;
+            }
+            EXPECT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK) << "operation " << k;
+            EXPECT_EQ(vt::read_file(path), new_file) << "operation " << k;
+            EXPECT_TRUE(beside(path).empty()) << "operation " << k;
+            ++stops;
+            lost_or_mixed += !whole;
         }
+    }
+    std::cout << "upgrade kill points tried: " << stops << ", temporary files left: " << left_behind
+              << ", files lost or mixed: " << lost_or_mixed << "\n";
+}
+
+// The rule for what an upgrade removes: temporary files of its own file
+// whose process no longer runs. A running process's temporary file stays
+// (this process's, another's), and so does anything whose name only looks
+// alike, or that is no regular file.
+TEST(Faults, AnUpgradeRemovesOnlyTemporaryFilesOfDeadProcesses) {
+    vt::TempDir dir;
+    const std::string path = dir.path("settings.cfg");
+    const vt::UpgradeCall &upgrade = vt::all_upgrades()[1];
+    ASSERT_STREQ(upgrade.name, "cfg_update");
+    const pid_t dead = fork();
+    if (dead == 0) std::_Exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const pid_t running = fork();
+    if (running == 0) {
+        pause();
+        std::_Exit(0);
+    }
+    ASSERT_GT(running, 0);
+    auto tmp = [&](pid_t pid, unsigned n) {
+        return vorufi::platform::temporary_name(path, static_cast<unsigned long>(pid), n);
+    };
+    const std::vector<std::string> kept = {
+        tmp(getpid(), 900), tmp(running, 3), tmp(dead, 1) + ".bak",
+        vorufi::platform::temporary_name(dir.path("other.cfg"), static_cast<unsigned long>(dead),
+                                         0)};
+    for (bool current : {false, true}) { // an upgrade that rewrites, and one that has nothing to do
+        SCOPED_TRACE(current ? "current file" : "older file");
+        if (!current) vt::write_file(path, upgrade.older_file());
+        for (const std::string &name : kept) vt::write_file(name, {1, 2, 3});
+        vt::write_file(tmp(dead, 0), {4, 5});
+        vt::write_file(tmp(dead, 12345), {});
+        std::filesystem::create_directory(tmp(dead, 7));
+        EXPECT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK);
+        EXPECT_FALSE(vt::file_exists(tmp(dead, 0)));
+        EXPECT_FALSE(vt::file_exists(tmp(dead, 12345)));
+        EXPECT_TRUE(std::filesystem::is_directory(tmp(dead, 7)));
+        for (const std::string &name : kept)
+            EXPECT_EQ(vt::read_file(name), vt::Bytes({1, 2, 3})) << name;
+    }
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+}
+
+// A filesystem of its own for one test, in a child process with a mount
+// namespace of its own, so that nothing stays mounted whatever happens.
+// `body` gets the mounted directory; kSkipped when the system refuses the
+// mount (not root, no namespaces).
+constexpr int kSkipped = 77;
+template <class Body> int on_own_tmpfs(const std::string &dir, const char *options, Body &&body) {
+    return in_child([&] {
+        if (unshare(CLONE_NEWNS) != 0) return kSkipped;
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kSkipped;
+        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options) != 0) return kSkipped;
+        return body();
+    });
+}
+
+// Fills the filesystem of `dir` up, leaving about `room` bytes.
+void fill_up(const std::string &dir, size_t room) {
+    const std::string filler = dir + "/filler";
+    FILE *f = std::fopen(filler.c_str(), "wb");
+    if (!f) return;
+    std::vector<char> block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+    const auto size = static_cast<size_t>(std::filesystem::file_size(filler));
+    std::filesystem::resize_file(filler, size - std::min(room, size));
+}
+
+// A real full filesystem, with no room at all and with room for part of
+// the new file: every upgrade reports a failure, the file stays as it
+// was, and no temporary file is left.
+TEST(Faults, UpgradesOnAFullFilesystem) {
+    vt::TempDir dir;
+    const std::string mounted = dir.path("small");
+    std::filesystem::create_directory(mounted);
+    for (const vt::UpgradeCall &upgrade : vt::all_upgrades()) {
+        SCOPED_TRACE(upgrade.name);
+        const vt::Bytes old_file = upgrade.older_file();
+        for (size_t room : {size_t{0}, old_file.size() / 2}) {
+            int code = on_own_tmpfs(mounted, "size=256k", [&] {
+                const std::string path = mounted + "/upgrade.bin";
+                vt::write_file(path, old_file);
+                if (vt::read_file(path) != old_file) return 10;
+                fill_up(mounted, room);
+                if (upgrade.call(1, path.c_str(), 7) == FI_OK) return 11;
+                if (vt::read_file(path) != old_file) return 12;
+                for (const auto &entry : std::filesystem::directory_iterator(mounted)) {
+                    std::string name = entry.path().filename().string();
+                    if (name != "upgrade.bin" && name != "filler") return 13;
+                }
+                return 0;
+            });
+            if (code == kSkipped) GTEST_SKIP() << "the system refused a tmpfs mount (needs root)";
+            EXPECT_EQ(code, 0) << "room " << room;
+        }
+    }
+}
+
+// A writable file in a read-only directory (a read-only bind mount of the
+// directory, the file bound writable over itself; permission bits would
+// not stop root): the temporary file cannot be made, so every upgrade
+// reports a failure and the file stays as it was.
+TEST(Faults, UpgradesInAReadOnlyDirectory) {
+    vt::TempDir dir;
+    const std::string source = dir.path("source"), view = dir.path("view");
+    std::filesystem::create_directory(source);
+    std::filesystem::create_directory(view);
+    for (const vt::UpgradeCall &upgrade : vt::all_upgrades()) {
+        SCOPED_TRACE(upgrade.name);
+        const vt::Bytes old_file = upgrade.older_file();
+        int code = on_own_tmpfs(source, "size=1m", [&] {
+            vt::write_file(source + "/upgrade.bin", old_file);
+            const std::string path = view + "/upgrade.bin";
+            const std::string file = source + "/upgrade.bin";
+            const unsigned long read_only = MS_REMOUNT | MS_BIND | MS_RDONLY;
+            if (mount(source.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, view.c_str(), nullptr, read_only, nullptr) != 0 ||
+                mount(file.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return kSkipped;
+            // The file itself can be written; only the directory cannot.
+            FILE *f = std::fopen(path.c_str(), "r+b");
+            if (!f) return 9;
+            std::fclose(f);
+            vt::write_file(view + "/probe", {1});
+            if (vt::file_exists(view + "/probe")) return 10;
+            if (upgrade.call(1, path.c_str(), 7) == FI_OK) return 11;
+            if (vt::read_file(path) != old_file) return 12;
+            return 0;
+        });
+        if (code == kSkipped) GTEST_SKIP() << "the system refused the mounts (needs root)";
+        EXPECT_EQ(code, 0);
     }
 }
 
