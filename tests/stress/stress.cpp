@@ -11,6 +11,12 @@
 //   quantification  descriptor access only: never refused. Its transfers
 //   file            may interleave by design, so mixed reads are counted,
 //                   not judged.
+//   upgrades        now and then a thread stamps the spectrum file, or
+//                   one of the two configuration files, with an older
+//                   version (an item call) and upgrades it: the file is
+//                   replaced whole, so the spectrum reads above still see
+//                   one write's pattern; the configuration files' sample
+//                   labels (descriptor access) are counted when mixed.
 //   results file    one per process, one descriptor shared by its
 //                   threads: the block calls run one at a time, so a read
 //                   never mixes two writes. Each thread also opens and
@@ -55,6 +61,7 @@ constexpr int16_t kChannels = 1024;
 constexpr uint32_t kInitialStamp = 0x0F000001;
 constexpr size_t kSimulWidth = 1200;
 constexpr size_t kBlockWidth = 92;
+constexpr size_t kLabelsWidth = 240; // the configuration's sample labels
 
 struct Options {
     int calls = 10000;
@@ -83,17 +90,20 @@ uint32_t one_stamp(const void *bytes, size_t n) {
 }
 
 struct Paths {
-    std::string spc, eng, qzf, dat;
+    std::string spc, eng, qzf, dat, cfg, csp;
     explicit Paths(const std::string &dir, int process)
         : spc((fs::path(dir) / "shared.spc").string()),
           eng((fs::path(dir) / "shared.eng").string()),
           qzf((fs::path(dir) / "shared.qzf").string()),
-          dat((fs::path(dir) / ("own-" + std::to_string(process) + ".dat")).string()) {}
+          dat((fs::path(dir) / ("own-" + std::to_string(process) + ".dat")).string()),
+          cfg((fs::path(dir) / "shared.cfg").string()),
+          csp((fs::path(dir) / "shared-csp.cfg").string()) {}
 };
 
 // What one process saw.
 struct Tally {
-    std::atomic<uint64_t> calls{0}, ok{0}, refused{0}, torn{0}, interleaved{0}, faults{0};
+    std::atomic<uint64_t> calls{0}, ok{0}, refused{0}, torn{0}, interleaved{0}, faults{0},
+        upgrades{0};
     std::mutex lock;
     std::set<uint32_t> refused_stamps, seen_stamps;
     std::vector<std::string> messages;
@@ -140,6 +150,23 @@ void lay_down(const Paths &p) {
     write_eng_table(1, p.eng.c_str(), &eng.count, eng.map, eng.a.data(), eng.b.data());
 
     create_def_qzf(1, p.qzf.c_str(), 0);
+
+    create_def_cfg(1, p.cfg.c_str(), 0);
+    csp_create_def_cfg(1, p.csp.c_str(), 0);
+    uint8_t labels[kLabelsWidth];
+    fill_units(labels, kLabelsWidth / 4, kInitialStamp);
+    write_cfg_samp_labels(1, p.cfg.c_str(), labels);
+    write_cfg_samp_labels(1, p.csp.c_str(), labels);
+}
+
+// Stamps `path` with an older version through the item call, then
+// upgrades it; FI_OPEN_FAILED (another call holds the file) is a refusal.
+fi_status older_then_upgrade(const std::string &path, bool spectrum, bool csp, uint32_t stamp) {
+    const float older = spectrum ? 0.5f : 0.3f;
+    fi_status status = write_item(0, path.c_str(), &older, 4, 0);
+    if (status != FI_OK) return status;
+    if (spectrum) return spc_update(0, path.c_str(), stamp);
+    return csp ? csp_cfg_update(1, path.c_str(), stamp) : cfg_update(1, path.c_str(), stamp);
 }
 
 // One thread's calls.
@@ -291,6 +318,29 @@ void worker(const Options &o, int thread, const Paths &p, int32_t dat, Tally &t,
                 t.fault("a closed results descriptor wrote to a file");
             break;
         }
+        case 9: { // now and then an upgrade, else the configuration's labels
+            const int pick = static_cast<int>(random() % 16);
+            if (pick < 3) {
+                ++t.upgrades;
+                status = older_then_upgrade(pick == 0 ? p.spc : pick == 1 ? p.cfg : p.csp,
+                                            pick == 0, pick == 2, stamp);
+                if (status == FI_BAD_VERSION) t.fault("an upgrade found no valid version");
+                break;
+            }
+            const std::string &cfg = pick % 2 ? p.cfg : p.csp;
+            uint8_t labels[kLabelsWidth];
+            if (pick < 9) {
+                fill_units(labels, kLabelsWidth / 4, stamp);
+                status = write_cfg_samp_labels(1, cfg.c_str(), labels);
+            } else {
+                std::memset(labels, 0, sizeof labels);
+                status = read_cfg_samp_labels(1, cfg.c_str(), labels);
+                if (status == FI_OK && one_stamp(labels, kLabelsWidth) == 0)
+                    ++t.interleaved; // descriptor access: allowed
+            }
+            if (status == FI_BAD_VERSION) status = FI_OK; // read between stamp and upgrade
+            break;
+        }
         default: { // results file, read
             int16_t count = 0;
             uint8_t all[DAT_ZLIST_SHORT_SIZE * 2 + DAT_ZLIST_LONG_SIZE];
@@ -387,7 +437,8 @@ int run_process(const Options &o) {
     std::ofstream report(fs::path(o.dir) / ("report-" + std::to_string(o.process) + ".txt"));
     report << "descriptors " << descriptors_before << " " << descriptors_after << "\n";
     report << "calls " << t.calls << "\nok " << t.ok << "\nrefused " << t.refused << "\ntorn "
-           << t.torn << "\ninterleaved " << t.interleaved << "\nfaults " << t.faults << "\n";
+           << t.torn << "\ninterleaved " << t.interleaved << "\nfaults " << t.faults
+           << "\nupgrades " << t.upgrades << "\n";
     for (const auto &m : t.messages) report << "message " << m << "\n";
     for (uint32_t s : t.refused_stamps) report << "refused_stamp " << s << "\n";
     for (uint32_t s : t.seen_stamps) report << "seen_stamp " << s << "\n";
@@ -397,7 +448,7 @@ int run_process(const Options &o) {
 // ---- the parent ----
 
 struct Report {
-    uint64_t calls = 0, ok = 0, refused = 0, torn = 0, interleaved = 0, faults = 0;
+    uint64_t calls = 0, ok = 0, refused = 0, torn = 0, interleaved = 0, faults = 0, upgrades = 0;
     std::vector<std::string> messages;
     std::set<uint32_t> refused_stamps, seen_stamps;
     std::vector<std::pair<long, long>> descriptors; // before and after, per process
@@ -434,6 +485,8 @@ bool read_report(const std::string &path, Report &r) {
             r.interleaved += v;
         else if (key == "faults")
             r.faults += v;
+        else if (key == "upgrades")
+            r.upgrades += v;
         else if (key == "refused_stamp")
             r.refused_stamps.insert(static_cast<uint32_t>(v));
         else if (key == "seen_stamp")
@@ -523,15 +576,16 @@ int run_parent(Options o) {
         uint32_t last = one_stamp(values.data(), 4 * kChannels);
         if (last == 0 || r.refused_stamps.count(last)) free_after = false;
         const char cell[XRF_CSV_CELL_SIZE] = "free";
-        for (const std::string *path : {&p.spc, &p.eng, &p.qzf})
+        for (const std::string *path : {&p.spc, &p.eng, &p.qzf, &p.cfg, &p.csp})
             if (write_xrf_csv_data(path->c_str(), 0, 1, cell) != FI_OK) free_after = false;
     }
 
     std::printf("stress: 2 processes x %d threads x %d calls\n", o.threads, o.calls);
     std::printf(
-        "calls %llu, FI_OK %llu, refused %llu, torn reads %llu, interleaved descriptor reads %llu,"
-        " refused writes seen later %llu\n",
-        static_cast<unsigned long long>(r.calls), static_cast<unsigned long long>(r.ok),
+        "calls %llu (upgrades %llu), FI_OK %llu, refused %llu, torn reads %llu, interleaved"
+        " descriptor reads %llu, refused writes seen later %llu\n",
+        static_cast<unsigned long long>(r.calls), static_cast<unsigned long long>(r.upgrades),
+        static_cast<unsigned long long>(r.ok),
         static_cast<unsigned long long>(r.refused), static_cast<unsigned long long>(r.torn),
         static_cast<unsigned long long>(r.interleaved),
         static_cast<unsigned long long>(refused_but_seen));
@@ -539,6 +593,12 @@ int run_parent(Options o) {
         std::printf("descriptors held before and after: %ld, %ld%s\n", before, after,
                     before < 0 ? " (not countable here)" : "");
     for (const auto &m : r.messages) std::printf("fault:%s\n", m.c_str());
+    // Every replacement finished or was undone: no temporary file is left.
+    for (const auto &entry : fs::directory_iterator(o.dir))
+        if (entry.path().filename().string().find(".vorufi-tmp-") != std::string::npos) {
+            std::printf("a temporary file was left: %s\n", entry.path().string().c_str());
+            free_after = false;
+        }
     bool pass = child_ok && reports && r.faults == 0 && r.torn == 0 && refused_but_seen == 0 &&
                 free_after && r.calls == 2ull * o.threads * o.calls;
     if (!child_ok) std::printf("the second process failed\n");
