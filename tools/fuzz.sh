@@ -16,11 +16,14 @@ mkdir -p build/fuzz/fuzz-corpus build/fuzz/findings build/fuzz/campaign
 # Fork mode starts the binary again and again: run a copy, so that a build
 # during the campaign does not change it under the workers.
 cp build/fuzz/fuzz/vorufi_fuzz_readers build/fuzz/campaign/
+# The seeds too: the test command makes them afresh in build/fuzz.
+rm -rf build/fuzz/campaign/seeds
+cp -r build/fuzz/fuzz-seeds build/fuzz/campaign/seeds
 log=build/fuzz/campaign.log
 echo "fuzzing for ${seconds}s with $jobs jobs; log in $log"
 build/fuzz/campaign/vorufi_fuzz_readers -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 \
     -max_total_time="$seconds" -max_len=24576 -timeout=20 -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/findings/ build/fuzz/fuzz-corpus build/fuzz/fuzz-seeds \
+    -artifact_prefix=build/fuzz/findings/ build/fuzz/fuzz-corpus build/fuzz/campaign/seeds \
     >"$log" 2>&1 || true
 # The fork-mode status lines: "#<execs>: cov: <edges> ft: <features> corp: ..."
 last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -1 || true)
