@@ -135,8 +135,10 @@ Window::~Window() {
     // After reads served from memory the file stands at the end of the
     // stretch; a field read on its own would have left it behind that field.
     if (cursor_.logical_ >= 0 && cursor_.logical_ != cursor_.at_) {
-        cursor_.file_.seek(cursor_.logical_);
-        cursor_.at_ = cursor_.logical_;
+        if (cursor_.file_.seek(cursor_.logical_))
+            cursor_.at_ = cursor_.logical_;
+        else
+            cursor_.lose_position();
     }
     cursor_.window_ = outer_;
 }
