@@ -1,18 +1,41 @@
-// Feeds arbitrary file bytes and versions to every reader of the library,
-// with guarded caller buffers. Input: a flags byte (bit 0: binary mode), a
-// version byte (0 keeps the file's own; otherwise picks a gate-edge
-// version to stamp at offset 0), then the file's bytes.
+// Feeds arbitrary file bytes and versions to the readers, writers and
+// upgrades of the library, with guarded caller buffers. Input: a flags
+// byte (bit 0: binary mode; bit 1: the same bytes are also the hardware
+// settings file; bit 2: the microscope data file exists; bit 3: the file
+// itself is missing), a version byte (0 keeps the file's own;
+// otherwise picks a gate-edge version to stamp at offset 0), a call byte
+// (picks one reader, writer or upgrade), then the file's bytes; a writer's
+// inputs are made from the file's bytes too.
+//
+// Checks: no call crashes or touches caller memory outside its buffers; a
+// reader that fails writes no caller byte and no reader changes its file
+// (but the two that lay down a default); a writer never changes its input
+// buffers nor a byte of the file outside its own spans (nor any when it
+// refuses the file's version), and on a missing
+// file either makes it (the creators) or fails and makes none; an upgrade
+// that fails leaves the file byte for byte as it was. On a file without a
+// byte that text mode translates, a reader delivers the same in binary
+// mode (neighbouring fields share a transfer) as in text mode (each field
+// on its own).
+//
+// Run with --make-corpus DIR (before any libFuzzer flag) to write the seed
+// corpus instead: a file of every kind as its creator lays it down, made in
+// binary and text mode, stamped with every version of the table below.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <unistd.h>
 
 #include "support/test_support.h"
+#include "support/writers.h"
+#include "vorufi/vorufi.h"
 
 namespace {
 
@@ -20,7 +43,39 @@ const float kVersions[] = {
     0.0f,  0.019999998f, 0.02f, 0.03f, 0.030000001f, 0.06f, 0.07f, 0.1f, 0.11f, 0.13f,
     0.14f, 0.16f, 0.2f, 0.22f, 0.28f, 0.29f, 0.31f, 0.32f, 0.34f, 0.35f, 0.5f, 0.51f,
     0.53f, 0.54f, 0.55f, 0.56f, 0.57f, 0.58f, 0.585f, 0.59f, 0.6f, 0.61f, 5.0f, -1.0f,
-    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+    // The configuration file's gates, and the spectrum sections' not above,
+    // each with the float just below it.
+    0.05f, 0.049999997f, 0.08f, 0.0799999908f, 0.09f, 0.0899999961f, 0.12f, 0.11999999f, 0.15f,
+    0.149999991f, 0.19f, 0.189999983f, 0.23f, 0.229999989f, 0.24f, 0.23999998f, 0.25f,
+    0.249999985f, 0.26f, 0.259999961f, 0.3f, 0.299999982f, 0.52f, 0.519999921f};
+
+// Every gate edge the readers know; the seed corpus is stamped with each.
+constexpr size_t kVersionCount = sizeof kVersions / sizeof kVersions[0];
+static_assert(kVersionCount < 256, "a version byte picks among them");
+
+// The readers that lay down a default file when theirs is missing or short;
+// read_dat_zlist runs on the descriptor of open_dat, which makes its file.
+bool may_lay_down_default(const char *reader) {
+    return std::strcmp(reader, "read_sem_params") == 0 ||
+           std::strcmp(reader, "read_extscan_params") == 0 ||
+           std::strcmp(reader, "read_dat_zlist") == 0;
+}
+
+struct Drive {
+    std::string ini, microscope;
+};
+
+// A directory that stands for drive C, with the two files other software
+// keeps there.
+Drive make_drive() {
+    char name[] = "/tmp/vorufi-fuzz-drive-XXXXXX";
+    if (!mkdtemp(name)) std::abort();
+    std::filesystem::create_directories(std::string(name) + "/voru32/sys");
+    std::filesystem::create_directories(std::string(name) + "/XL/MC");
+    setenv("VORUFI_DRIVE_C", name, 1);
+    return {std::string(name) + "/voru32/sys/tnhw32.ini", std::string(name) + "/XL/MC/MD.TXT"};
+}
 
 std::string scratch_path() {
     char name[] = "/tmp/vorufi-fuzz-XXXXXX";
@@ -30,49 +85,287 @@ std::string scratch_path() {
     return name;
 }
 
+[[noreturn]] void fault(const char *call, const char *what, int status) {
+    std::fprintf(stderr, "%s %s (status %d)\n", call, what, status);
+    std::abort();
+}
+
+void check_reader(const vt::ReaderCall &reader, uint32_t binary_mode, const std::string &path,
+                  const vt::Bytes &image, bool missing) {
+    vt::GuardedBuffers buffers(reader.widths);
+    fi_status status = reader.call(binary_mode, path.c_str(), buffers.pointers());
+    const bool lays_down = may_lay_down_default(reader.name);
+    const char *what = nullptr;
+    if (status != FI_OK && status != FI_BAD_VERSION && !missing)
+        what = "failed on an existing file";
+    if (buffers.first_breached() >= 0) what = "wrote outside a caller buffer";
+    if (status != FI_OK && !buffers.all_untouched()) what = "failed but wrote to the caller";
+    if (missing && !lays_down && vt::file_exists(path)) what = "made a missing file";
+    if (!missing && !lays_down && vt::read_file(path) != image) what = "changed its file";
+    if (what) fault(reader.name, what, status);
+    bool translatable = std::any_of(image.begin(), image.end(),
+                                    [](uint8_t b) { return b == 0x0A || b == 0x0D || b == 0x1A; });
+    if (missing || lays_down || translatable) return;
+    vt::GuardedBuffers binary(reader.widths), text(reader.widths);
+    fi_status b = reader.call(1, path.c_str(), binary.pointers());
+    fi_status t = reader.call(0, path.c_str(), text.pointers());
+    bool same = b == t;
+    for (size_t i = 0; same && i < reader.widths.size(); ++i)
+        same = std::memcmp(binary.pointers()[i], text.pointers()[i], reader.widths[i]) == 0;
+    if (!same) fault(reader.name, "delivers otherwise in binary and text mode", b);
+}
+
+void check_writer(const vt::WriterCall &writer, uint32_t binary_mode, const std::string &path,
+                  const vt::Bytes &image, bool missing) {
+    vt::GuardedBuffers buffers(writer.widths);
+    buffers.load(vt::Bytes(image.begin() + std::min<size_t>(4, image.size()), image.end()));
+    const vt::Bytes inputs = buffers.contents();
+    fi_status status = writer.call(binary_mode, path.c_str(), buffers.pointers());
+    const char *what = nullptr;
+    // A writer that checks the version refuses a file without a valid one,
+    // and then writes nothing.
+    const bool refused = status == FI_BAD_VERSION && !missing;
+    if (status != FI_OK && !missing && !refused) what = "failed on an existing file";
+    if (refused && vt::read_file(path) != image) what = "refused the version but wrote";
+    if (missing && writer.creates_missing && status != FI_OK) what = "did not make a missing file";
+    if (missing && !writer.creates_missing && (status != FI_OPEN_FAILED || vt::file_exists(path)))
+        what = "wrote a missing file";
+    if (buffers.first_breached() >= 0) what = "wrote outside a caller buffer";
+    if (buffers.contents() != inputs) what = "changed its input";
+    if (vt::first_stray_byte(writer, missing ? vt::Bytes{} : image, vt::read_file(path),
+                             binary_mode == 0) >= 0)
+        what = "wrote outside its spans";
+    if (what) fault(writer.name, what, status);
+}
+
+void check_upgrade(const vt::UpgradeCall &upgrade, uint32_t binary_mode, const std::string &path,
+                   const vt::Bytes &image, bool missing) {
+    fi_status status = upgrade.call(binary_mode, path.c_str(), 0x5EED5EEDu);
+    if (missing && vt::file_exists(path)) fault(upgrade.name, "made a missing file", status);
+    if (!missing && status != FI_OK && vt::read_file(path) != image)
+        fault(upgrade.name, "failed and changed the file", status);
+}
+
+// ---- the seed corpus ----
+
+struct Kind {
+    const char *name;
+    const char *family; // in the name of every call of its family
+    size_t version_at;
+    std::function<void(uint32_t binary_mode, const char *path)> make;
+};
+
+std::vector<Kind> kinds() {
+    const uint32_t header = 0x01020304;
+    const uint32_t b = 0x0A0D0A0D, c = 0x1A1A0A0A; // bytes that text mode translates
+    return {
+        {"cfg-header", "cfg", 0, [=](uint32_t m, const char *p) { create_cfg(m, p, header); }},
+        {"cfg", "cfg", 0, [=](uint32_t m, const char *p) { create_def_cfg(m, p, header); }},
+        {"csp-cfg", "cfg", 0, [=](uint32_t m, const char *p) { csp_create_def_cfg(m, p, header); }},
+        {"oxide", "oxide", 0,
+         [=](uint32_t m, const char *p) {
+             create_oxide(m, p, header);
+             uint8_t table[OXIDE_TABLE_SIZE];
+             for (size_t i = 0; i < sizeof table; ++i) table[i] = static_cast<uint8_t>(i);
+             write_oxide_table(m, p, table);
+         }},
+        {"std", "std", 0, [=](uint32_t m, const char *p) { create_def_std(m, p, header); }},
+        {"qzf", "qzf", 0, [=](uint32_t m, const char *p) { create_qzf(m, p, header); }},
+        {"qzf-defaults", "qzf", 0, [=](uint32_t m, const char *p) { create_def_qzf(m, p, header); }},
+        {"spc", "spc", 0, [=](uint32_t, const char *p) { create_spc(0, p, header, &b, &c); }},
+        {"spc-data", "spc", 0,
+         [=](uint32_t, const char *p) {
+             create_spc(0, p, header, &b, &c);
+             std::vector<int32_t> channels(MAX_CHANNELS);
+             for (size_t i = 0; i < channels.size(); ++i)
+                 channels[i] = static_cast<int32_t>(i * 37);
+             const int16_t count = 1024;
+             write_spc_data(0, p, &count, channels.data());
+         }},
+        {"sem", "sem", 12, [=](uint32_t m, const char *p) { create_def_sem(m, p, header, b); }},
+        {"extscan", "extscan", 12, [=](uint32_t m, const char *p) { create_def_extscan_prms(m, p, 3.2f, b); }},
+        {"pei", "pei", 0, [=](uint32_t m, const char *p) { create_pei(m, p, header); }},
+        {"eng", "eng", 0,
+         [=](uint32_t m, const char *p) {
+             create_oxide(m, p, header);
+             const int16_t count = 3;
+             int16_t map[ENG_MAX_ENTRIES] = {1, 0, 1, 1};
+             std::vector<uint8_t> a(ENG_MAX_ENTRIES * ENG_RECORD_A_SIZE, 0x41);
+             std::vector<uint8_t> r(ENG_MAX_ENTRIES * ENG_RECORD_B_SIZE, 0x0A);
+             write_eng_table(m, p, &count, map, a.data(), r.data());
+         }},
+        {"dat", "dat", 0,
+         [=](uint32_t m, const char *p) {
+             int32_t d = 0;
+             open_dat(m, p, &d, 0);
+             write_dat_type(d, 1, 2);
+             char cells[DAT_CELL_SIZE * 2] = "Fe";
+             std::memcpy(cells + DAT_CELL_SIZE, "12.5", 5);
+             char names[DAT_NAME_SIZE] = "name";
+             write_dat_names(d, names, names, names);
+             write_results_data(d, 2, cells);
+             close_dat(d);
+         }},
+    };
+}
+
+void stamp(vt::Bytes &image, size_t at, float version) {
+    if (image.size() < at + 4) image.resize(at + 4, 0);
+    std::memcpy(image.data() + at, &version, 4);
+}
+
+const char *call_name(size_t call);
+
+int make_corpus(const std::string &dir) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir);
+    const std::string scratch = scratch_path();
+    const size_t calls =
+        vt::all_readers().size() + vt::all_writers().size() + vt::all_upgrades().size();
+    size_t written = 0;
+    auto emit = [&](const std::string &name, uint8_t flags, uint8_t pick, uint8_t call,
+                    const vt::Bytes &image) {
+        vt::Bytes input = {flags, pick, call};
+        input.insert(input.end(), image.begin(), image.end());
+        vt::write_file((fs::path(dir) / name).string(), input);
+        ++written;
+    };
+    for (const Kind &kind : kinds()) {
+        for (uint8_t mode : {uint8_t{1}, uint8_t{0}}) {
+            fs::remove(scratch);
+            kind.make(mode, scratch.c_str());
+            const vt::Bytes made = vt::read_file(scratch);
+            const std::string base = std::string(kind.name) + (mode ? "-bin" : "-text");
+            // As made, once for every call.
+            for (size_t call = 0; call < calls; ++call)
+                emit(base + "-call" + std::to_string(call), mode, 0, static_cast<uint8_t>(call),
+                     made);
+            // Stamped at every version: in binary mode for every call of
+            // its family, in text mode for one call each.
+            for (size_t v = 0; v < kVersionCount; ++v) {
+                vt::Bytes image = made;
+                uint8_t pick = 0;
+                if (kind.version_at == 0)
+                    pick = static_cast<uint8_t>(v == 0 ? kVersionCount : v); // pick % count == v
+                else
+                    stamp(image, kind.version_at, kVersions[v]);
+                const std::string stamped = base + "-v" + std::to_string(v);
+                if (mode == 0) {
+                    emit(stamped, mode, pick, static_cast<uint8_t>((v * 7 + written) % calls), image);
+                    continue;
+                }
+                for (size_t call = 0; call < calls; ++call)
+                    if (std::strstr(call_name(call), kind.family))
+                        emit(stamped + "-call" + std::to_string(call), mode, pick,
+                             static_cast<uint8_t>(call), image);
+            }
+        }
+    }
+    // Every call on a missing file, and with a hardware settings file (and
+    // the microscope data file) beside it.
+    const std::string text = "[Analyzer 1]\r\nAnalyzerType=2\r\nFrontEndType=3\r\n";
+    const vt::Bytes settings(text.begin(), text.end());
+    for (size_t call = 0; call < calls; ++call) {
+        const auto c = static_cast<uint8_t>(call);
+        emit("missing-call" + std::to_string(call), 1 | 8, 0, c, {});
+        emit("settings-call" + std::to_string(call), 1 | 2, 0, c, settings);
+        emit("settings-microscope-call" + std::to_string(call), 1 | 2 | 4, 0, c, settings);
+    }
+    fs::remove(scratch);
+    std::printf("%zu seed inputs in %s\n", written, dir.c_str());
+    return 0;
+}
+
+// The calls in the order the call byte counts them: readers, writers,
+// upgrades. Each family adds its rows to those lists, so an index names a
+// different call once rows are added; regression inputs name their call.
+size_t call_count() {
+    return vt::all_readers().size() + vt::all_writers().size() + vt::all_upgrades().size();
+}
+const char *call_name(size_t call) {
+    const auto &readers = vt::all_readers();
+    const auto &writers = vt::all_writers();
+    if (call < readers.size()) return readers[call].name;
+    call -= readers.size();
+    if (call < writers.size()) return writers[call].name;
+    return vt::all_upgrades()[call - writers.size()].name;
+}
+// The index of the call named `name`, or call_count().
+size_t call_named(const std::string &name) {
+    for (size_t call = 0; call < call_count(); ++call)
+        if (name == call_name(call)) return call;
+    return call_count();
+}
+
+// A crashing input as the fuzzer wrote it becomes "@name\0" followed by
+// the flags and version bytes and the file: it keeps naming its call
+// whatever rows are added to the lists.
+int name_input(const std::string &in, const std::string &out) {
+    const vt::Bytes input = vt::read_file(in);
+    if (input.size() < 3 || input[0] == '@') return 1;
+    const std::string name = call_name(input[2] % call_count());
+    vt::Bytes named(name.begin(), name.end());
+    named.insert(named.begin(), '@');
+    named.push_back(0);
+    named.push_back(input[0]);
+    named.push_back(input[1]);
+    named.insert(named.end(), input.begin() + 3, input.end());
+    vt::write_file(out, named);
+    std::printf("%s: %s\n", out.c_str(), name.c_str());
+    return 0;
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    if (*argc >= 3 && std::strcmp((*argv)[1], "--make-corpus") == 0)
+        std::exit(make_corpus((*argv)[2]));
+    if (*argc >= 4 && std::strcmp((*argv)[1], "--name-input") == 0)
+        std::exit(name_input((*argv)[2], (*argv)[3]));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::string path = scratch_path();
-    if (size < 2) return 0;
+    static const Drive drive = make_drive();
+    size_t call;
+    size_t file_from = 3;             // after the flags, version and call bytes
+    if (size > 0 && data[0] == '@') { // a named call: "@name\0", flags, version, file
+        const auto *end =
+            static_cast<const uint8_t *>(std::memchr(data, 0, std::min<size_t>(size, 64)));
+        if (!end) return 0;
+        call = call_named(std::string(data + 1, end));
+        if (call == call_count()) return 0;
+        size -= static_cast<size_t>(end + 1 - data);
+        data = end + 1;
+        file_from = 2;
+    } else {
+        if (size < 3) return 0;
+        call = data[2] % call_count();
+    }
+    if (size < file_from) return 0;
     uint32_t binary_mode = data[0] & 1;
+    const bool ini = data[0] & 2, microscope = data[0] & 4, missing = data[0] & 8;
     uint8_t pick = data[1];
-    vt::Bytes image(data + 2, data + size);
-    if (pick) {
-        float v = kVersions[pick % (sizeof kVersions / sizeof kVersions[0])];
-        if (image.size() < 4) image.resize(4, 0);
-        std::memcpy(image.data(), &v, 4);
-    }
-    vt::write_file(path, image);
-    for (const vt::ReaderCall &reader : vt::all_readers()) {
-        vt::GuardedBuffers buffers(reader.widths);
-        fi_status status = reader.call(binary_mode, path.c_str(), buffers.pointers());
-        const char *fault = nullptr;
-        if (status != FI_OK && status != FI_BAD_VERSION) fault = "failed on an existing file";
-        if (buffers.first_breached() >= 0) fault = "wrote outside a caller buffer";
-        if (status != FI_OK && !buffers.all_untouched()) fault = "failed but wrote to the caller";
-        if (fault) {
-            std::fprintf(stderr, "%s %s (status %d)\n", reader.name, fault, status);
-            std::abort();
-        }
-    }
-    // Without a byte that text mode translates, binary mode (neighbouring
-    // fields share a transfer) delivers what text mode (each field on its
-    // own) delivers.
-    bool translatable = std::any_of(image.begin(), image.end(),
-                                    [](uint8_t b) { return b == 0x0A || b == 0x0D || b == 0x1A; });
-    for (const vt::ReaderCall &reader : vt::all_readers()) {
-        if (translatable) break;
-        vt::GuardedBuffers binary(reader.widths), text(reader.widths);
-        fi_status b = reader.call(1, path.c_str(), binary.pointers());
-        fi_status t = reader.call(0, path.c_str(), text.pointers());
-        bool same = b == t;
-        for (size_t i = 0; same && i < reader.widths.size(); ++i)
-            same = std::memcmp(binary.pointers()[i], text.pointers()[i], reader.widths[i]) == 0;
-        if (!same) {
-            std::fprintf(stderr, "%s delivers otherwise in binary and text mode\n", reader.name);
-            std::abort();
-        }
-    }
+    vt::Bytes image(data + file_from, data + size);
+    if (pick) stamp(image, 0, kVersions[pick % kVersionCount]);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (!missing) vt::write_file(path, image);
+    std::filesystem::remove(drive.ini, ec);
+    if (ini) vt::write_file(drive.ini, image);
+    std::filesystem::remove(drive.microscope, ec);
+    if (microscope) vt::write_file(drive.microscope, {});
+
+    const auto &readers = vt::all_readers();
+    const auto &writers = vt::all_writers();
+    const auto &upgrades = vt::all_upgrades();
+    if (call < readers.size())
+        check_reader(readers[call], binary_mode, path, image, missing);
+    else if (call - readers.size() < writers.size())
+        check_writer(writers[call - readers.size()], binary_mode, path, image, missing);
+    else
+        check_upgrade(upgrades[call - readers.size() - writers.size()], binary_mode, path, image,
+                      missing);
     return 0;
 }

@@ -28,8 +28,8 @@ VORUFI_BEGIN_DECLS
 fi_status VORUFI_CALL read_eng_table(uint32_t binary_mode, const char *path, int16_t *entry_count,
                                      int16_t *entry_map, void *records_a, void *records_b);
 /* 0.61 at 0 and at 4, entry_count, entry_map and the entry_count bodies of
-   each kind; the number fields of the records are not stored. The file must
-   exist and is not truncated. */
+   each kind (at most ENG_MAX_ENTRIES, whatever the count); the number fields
+   of the records are not stored. The file must exist and is not truncated. */
 fi_status VORUFI_CALL write_eng_table(uint32_t binary_mode, const char *path,
                                       const int16_t *entry_count, const int16_t *entry_map,
                                       const void *records_a, const void *records_b);

@@ -70,7 +70,9 @@ fi_status VORUFI_CALL write_xrf_csv_data(const char *path, uint32_t create_new, 
         fresh ? vorufi::platform::Disposition::create_always
               : vorufi::platform::Disposition::open_existing);
     return vorufi::frame::with_file(how, path, 0, [&](vorufi::frame::File &file) {
-        if (!fresh) file.seek_end(0);
+        // Where the end cannot be found, the row is not written at all
+        // rather than over the file's first bytes.
+        if (!fresh && file.seek_end(0) < 0) return FI_OK;
         std::string row = assemble(count, cells, xrf_cell_width, Ending::row_end);
         file.write(row.data(), row.size());
         return FI_OK;

@@ -15,29 +15,48 @@ void Fill::render(void *out) const {
     for (uint16_t i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>(pattern >> (8 * (i % unit)));
 }
 
+namespace {
+thread_local FileWrapper file_wrapper;
+thread_local platform::ReplaceSeam *thread_replace_seam = nullptr;
+} // namespace
+
+void set_file_wrapper(FileWrapper wrapper) { file_wrapper = wrapper; }
+void set_replace_seam(platform::ReplaceSeam *seam) { thread_replace_seam = seam; }
+platform::ReplaceSeam *replace_seam() { return thread_replace_seam; }
+
 std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary_mode) {
-    if (how.descriptor) return platform::open_descriptor(path, how.mode, (binary_mode & 0xFFu) != 0);
-    return platform::open_handle(path, how.access, how.share, how.disposition);
+    std::unique_ptr<File> file =
+        how.descriptor ? platform::open_descriptor(path, how.mode, (binary_mode & 0xFFu) != 0)
+                       : platform::open_handle(path, how.access, how.share, how.disposition);
+    if (file && file_wrapper.wrap) file = file_wrapper.wrap(std::move(file), file_wrapper.context);
+    return file;
 }
 
 // A field that does not follow the previous one is sought; one that does
 // continues where the file stands. On a binary file nothing else is sought,
 // so a window's transfers leave every field's bytes, and the position the
-// file is left at, as moving each field on its own would.
-int64_t Cursor::place(uint32_t offset) {
+// file is left at, as moving each field on its own would. A refused seek
+// leaves the position unknown, so the next field is sought afresh.
+bool Cursor::place(uint32_t offset) {
     bool follows = next_ == offset;
     next_ = offset;
     if (!gathers_) {
-        if (!follows) file_.seek(offset);
-        return offset;
+        if (!follows && !file_.seek(offset)) {
+            lose_position();
+            return false;
+        }
+        return true;
     }
     int64_t from = follows && logical_ >= 0 ? logical_ : offset;
     if (at_ != from) {
-        file_.seek(from);
+        if (!file_.seek(from)) {
+            lose_position();
+            return false;
+        }
         at_ = from;
     }
     logical_ = from;
-    return from;
+    return true;
 }
 
 void Cursor::moved(size_t n) {
@@ -65,7 +84,7 @@ size_t Cursor::read(uint32_t offset, void *into, size_t n) {
         }
         window_->flush();
     }
-    place(offset);
+    if (!place(offset)) return 0;
     size_t got = file_.read(into, n);
     next_ = offset + n;
     moved(got);
@@ -74,10 +93,20 @@ size_t Cursor::read(uint32_t offset, void *into, size_t n) {
 
 size_t Cursor::write(uint32_t offset, const void *from, size_t n) {
     if (window_ && window_->collect(offset, from, n)) return n;
-    place(offset);
+    return write_now(offset, from, n);
+}
+
+size_t Cursor::write_now(uint32_t offset, const void *from, size_t n) {
+    if (!place(offset)) return 0;
     size_t put = file_.write(from, n);
-    next_ = offset + n;
-    moved(put);
+    if (put == n) {
+        next_ = int64_t{offset} + int64_t(n);
+        moved(put);
+    } else {
+        // The file stands short of the next field, or nobody knows where:
+        // that one is sought at its own place rather than land early.
+        lose_position();
+    }
     return put;
 }
 
@@ -106,8 +135,10 @@ Window::~Window() {
     // After reads served from memory the file stands at the end of the
     // stretch; a field read on its own would have left it behind that field.
     if (cursor_.logical_ >= 0 && cursor_.logical_ != cursor_.at_) {
-        cursor_.file_.seek(cursor_.logical_);
-        cursor_.at_ = cursor_.logical_;
+        if (cursor_.file_.seek(cursor_.logical_))
+            cursor_.at_ = cursor_.logical_;
+        else
+            cursor_.lose_position();
     }
     cursor_.window_ = outer_;
 }
@@ -116,7 +147,12 @@ void Window::fill(uint32_t start, uint32_t end) {
     if (!attached() || end <= start || end - start > kSpan) return;
     flush();
     // Not a field: the cursor's account of the fields stays as it was.
-    if (cursor_.at_ != start) cursor_.file_.seek(start);
+    if (cursor_.at_ != start && !cursor_.file_.seek(start)) {
+        // The fields are then read on their own, each sought at its place.
+        cursor_.lose_position();
+        holding_ = Holding::nothing;
+        return;
+    }
     got_ = cursor_.file_.read(bytes_, end - start);
     cursor_.at_ = start + static_cast<int64_t>(got_);
     holding_ = Holding::file_bytes;
@@ -137,9 +173,11 @@ size_t Window::copy(int64_t at, void *into, size_t n) const {
 }
 
 bool Window::collect(uint32_t offset, const void *from, size_t n) {
-    if (holding_ == Holding::writes && offset == end_ && end_ - start_ + n <= kSpan) {
+    if (holding_ == Holding::writes && offset == end_ && end_ - start_ + n <= kSpan &&
+        fields_ < kMaxFields) {
         std::memcpy(bytes_ + (end_ - start_), from, n);
         end_ += static_cast<uint32_t>(n);
+        field_ends_[fields_++] = static_cast<uint16_t>(end_ - start_);
         cursor_.next_ = end_;
         return true;
     }
@@ -150,6 +188,8 @@ bool Window::collect(uint32_t offset, const void *from, size_t n) {
     holding_ = Holding::writes;
     start_ = offset;
     end_ = offset + static_cast<uint32_t>(n);
+    field_ends_[0] = static_cast<uint16_t>(n);
+    fields_ = 1;
     cursor_.next_ = end_;
     return true;
 }
@@ -157,10 +197,29 @@ bool Window::collect(uint32_t offset, const void *from, size_t n) {
 void Window::flush() {
     if (holding_ != Holding::writes) return;
     holding_ = Holding::nothing;
-    cursor_.place(start_);
-    size_t put = cursor_.file_.write(bytes_, end_ - start_);
-    cursor_.moved(put);
-    cursor_.next_ = end_;
+    size_t length = end_ - start_;
+    size_t put = cursor_.place(start_) ? cursor_.file_.write(bytes_, length) : 0;
+    if (put == length) {
+        cursor_.moved(put);
+        cursor_.next_ = end_;
+        return;
+    }
+    // Refused, or stopped part-way: as if each field had moved on its own,
+    // the field where it stopped is lost and the ones after it move one at a
+    // time, each sought at its own place, never after the bytes that went.
+    cursor_.lose_position();
+    bool lost_one = false;
+    size_t field_start = 0;
+    for (size_t i = 0; i < fields_; ++i) {
+        size_t field_end = field_ends_[i];
+        if (field_end > put && field_end > field_start) {
+            if (lost_one)
+                cursor_.write_now(start_ + static_cast<uint32_t>(field_start),
+                                  bytes_ + field_start, field_end - field_start);
+            lost_one = true;
+        }
+        field_start = field_end;
+    }
 }
 
 void write_header(Cursor &cursor, float version, uint32_t header_value) {

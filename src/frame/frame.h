@@ -133,6 +133,19 @@ constexpr Opening handle(platform::Access access, platform::Disposition disposit
 // descriptor access. Null when the open fails.
 std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary_mode);
 
+// A test seam: while a thread has a wrapper set, every file that open()
+// gives that thread is first passed through it, so that a test can put a
+// failing or recording File around the real one. Never set in use.
+struct FileWrapper {
+    std::unique_ptr<File> (*wrap)(std::unique_ptr<File> file, void *context) = nullptr;
+    void *context = nullptr;
+};
+void set_file_wrapper(FileWrapper wrapper); // for the calling thread only
+// The same for replacements: while a thread has a seam set, the upgrades
+// it makes replace their files through it. Never set in use.
+void set_replace_seam(platform::ReplaceSeam *seam); // for the calling thread only
+platform::ReplaceSeam *replace_seam();
+
 // ---- transfers ----
 
 // Neighbouring fields within this many bytes of each other share one
@@ -145,6 +158,9 @@ class Window;
 // each field moves on its own, with a seek only where a field does not
 // follow the previous one: there the translation decides where bytes land.
 // On any other file a Window lets neighbouring fields share a transfer.
+// A field whose seek is refused is not moved: its bytes would land, or
+// come from, wherever the file happened to stand. After a write that moved
+// less than asked the next field is sought at its own place.
 class Cursor {
 public:
     explicit Cursor(File &file) : file_(file), gathers_(!file.translates()) {}
@@ -160,8 +176,10 @@ public:
 
 private:
     friend class Window;
-    int64_t place(uint32_t offset);
+    bool place(uint32_t offset); // false when the seek is refused
     void moved(size_t n);
+    size_t write_now(uint32_t offset, const void *from, size_t n);
+    void lose_position() { at_ = logical_ = next_ = -1; }
     File &file_;
     // Binary files: where the file stands, and where it would stand had
     // every field moved on its own (they differ after a window's
@@ -182,7 +200,10 @@ private:
 //   transfer that comes back short has met the end of the file.
 // - Writing: the cursor collects writes that follow each other and moves
 //   them in one transfer at the first write that does not follow, at a
-//   read, or when the window goes.
+//   read, or when the window goes. When that transfer is refused or stops
+//   part-way, the field where it stopped is lost, as its own transfer
+//   would have been, and the fields after it move one at a time, each
+//   sought at its own place.
 // When the window goes, the file stands where moving each field on its own
 // would have left it.
 class Window {
@@ -201,12 +222,18 @@ private:
     size_t copy(int64_t at, void *into, size_t n) const;
     bool collect(uint32_t offset, const void *from, size_t n);
     void flush();
+    // Collected writes are gathered up to this many fields at a time; each
+    // field's end is kept so that a failed transfer can be retried field
+    // by field.
+    static constexpr size_t kMaxFields = 512;
     Cursor &cursor_;
     Window *outer_;
     enum class Holding : uint8_t { nothing, file_bytes, writes } holding_ = Holding::nothing;
     uint32_t start_ = 0;
     uint32_t end_ = 0;       // file_bytes: the stretch asked for; writes: collected so far
     size_t got_ = 0;         // file_bytes: what the read delivered
+    size_t fields_ = 0;      // writes: how many fields are collected
+    uint16_t field_ends_[kMaxFields]; // writes: each field's end, from start_
     uint8_t bytes_[kSpan];
 };
 

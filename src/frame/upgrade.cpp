@@ -17,6 +17,9 @@ fi_status upgrade_in_place(const char *path, const Composition &compose,
             handle(platform::Access::read_write, platform::Disposition::open_existing);
         auto held = open(held_for_upgrade, path, 0);
         if (!held) return FI_OPEN_FAILED;
+        // Held exclusively: no replacement of this file is under way, so
+        // what dead processes' replacements left beside it can go.
+        platform::remove_stale_temporaries(path);
         // A file that cannot be read whole is not rewritten from a part.
         auto size = held->size();
         if (!size || *size < 0 || static_cast<uint64_t>(*size) > kLargestImage || !held->seek(0))
@@ -25,7 +28,8 @@ fi_status upgrade_in_place(const char *path, const Composition &compose,
         if (held->read(image.data(), image.size()) != image.size()) return FI_OPEN_FAILED;
         Composed result = compose(image);
         if (!result.replace) return result.status;
-        if (!platform::replace_file(path, std::move(held), image, seam)) return FI_OPEN_FAILED;
+        if (!platform::replace_file(path, std::move(held), image, seam ? seam : replace_seam()))
+            return FI_OPEN_FAILED;
         return result.status;
     });
 }

@@ -87,6 +87,20 @@ bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const 
 // (its first 200 bytes) followed by ".vorufi-tmp-<pid>-<n>".
 std::string temporary_name(std::string_view path, unsigned long pid, unsigned n);
 
+// Removes the temporary files that replacements of `path` left behind when
+// their process died: regular files named as temporary_name(path, pid, n)
+// whose pid names no running process. A running process's stay, this
+// one's too: its replacement may be under way.
+void remove_stale_temporaries(const char *path);
+
+// The pid in `entry`, a name in the directory of `path`, when it is the
+// name of one of `path`'s temporary files; the part between the pieces
+// must be decimal digits and nothing else.
+std::optional<unsigned long> temporary_owner(std::string_view path, std::string_view entry);
+// What remove_stale_temporaries does for a resolved path, given how to
+// tell whether a process runs.
+void remove_dead_temporaries(const std::string &target, bool (*alive)(unsigned long pid));
+
 // Environment lookup, made at every call (nothing is cached).
 std::optional<std::string> environment(const char *name);
 

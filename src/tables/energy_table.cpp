@@ -75,8 +75,10 @@ fi_status write_table(File &file, const int16_t *count, const int16_t *map,
     frame::Cursor cursor(file);
     const float version = FORMAT_VERSION;
     frame::write_rows(cursor, version, header_rows, {&version, count, map}, false);
-    // The bodies, gathered into the one write that they are in the file.
-    const uint32_t records = *count > 0 ? static_cast<uint32_t>(*count) : 0;
+    // The bodies, gathered into the one write that they are in the file:
+    // never more than the table holds, so that a count read back from a
+    // damaged file does not take the writer past the caller's records.
+    const uint32_t records = static_cast<uint32_t>(std::clamp<int>(*count, 0, max_entries));
     std::vector<uint8_t> bodies(size_t{records} * entry_width);
     for (uint32_t i = 0; i < records; ++i) {
         uint8_t *to = bodies.data() + size_t{i} * entry_width;

@@ -146,6 +146,25 @@ TEST_F(Tables, EnergyCountBeyondTheMap) {
     EXPECT_EQ(slice(rb, 99 * 84 + 4, 80), slice(image, 240 + 99 * 196 + 116, 80));
 }
 
+// A count above the table's size, as a damaged file gives it back: the
+// count is stored as given, but no more bodies are taken from the caller's
+// arrays than read_eng_table fills.
+TEST_F(Tables, EnergyWriterTakesAtMostTheTable) {
+    Bytes before = vt::image_with_version(0.61f, 240 + 120 * 196, 0xEE);
+    vt::write_file(path, before);
+    Energy written = entries({0, 1, 2});
+    vt::Guarded a(written.a.size()), b(written.b.size());
+    std::memcpy(a.data(), written.a.data(), a.size());
+    std::memcpy(b.data(), written.b.data(), b.size());
+    const int16_t count = 30000;
+    ASSERT_EQ(write_eng_table(1, path.c_str(), &count, written.map.data(), a.data(), b.data()), FI_OK);
+    Bytes image = vt::read_file(path);
+    EXPECT_EQ(vt::get<int16_t>(image, 8), 30000);
+    EXPECT_EQ(slice(image, 240 + 99 * 196, 116), slice(written.a, 99 * 120 + 4, 116));
+    EXPECT_EQ(slice(image, 240 + 100 * 196, 20 * 196), slice(before, 240 + 100 * 196, 20 * 196));
+    EXPECT_EQ(image.size(), before.size());
+}
+
 TEST_F(Tables, EnergyShortFileLeavesWhatItLacks) {
     Energy written = entries({0, 1, 2});
     vt::write_file(path, Bytes(8, 0));

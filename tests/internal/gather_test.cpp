@@ -164,6 +164,27 @@ TEST(Gathering, TransfersOfTheSpectrumCore) {
     }
 }
 
+// A transfer gathers a bounded number of fields: many touching one-byte
+// fields go in groups, and land as they would one at a time.
+TEST(Gathering, ManyTouchingFieldsGoInGroups) {
+    std::vector<Row> rows;
+    for (uint32_t i = 0; i < 1500; ++i) rows.push_back({{100 + i, 1}, 3});
+    const uint8_t source[1] = {0x5C};
+    Bytes image(2000, 0), expected(2000, 0);
+    CountingFile gathering(image), reference(expected, true);
+    {
+        Cursor c(gathering);
+        write_rows(c, 0.61f, rows, {source}, false);
+    }
+    {
+        Cursor c(reference);
+        write_rows(c, 0.61f, rows, {source}, false);
+    }
+    EXPECT_EQ(image, expected);
+    EXPECT_EQ(gathering.position, reference.position);
+    EXPECT_EQ(gathering.writes, 3) << "512 fields a transfer";
+}
+
 // ---- sharing changes nothing ----
 
 // Random tables of rows: fields near each other, some touching, some

@@ -36,8 +36,13 @@ TempDir::~TempDir() {
 std::string TempDir::path(const std::string &name) const { return (fs::path(root_) / name).string(); }
 
 Bytes read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    Bytes bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 void write_file(const std::string &path, const Bytes &bytes) {
@@ -100,6 +105,19 @@ bool GuardedBuffers::all_untouched() const {
     for (const Guarded &b : buffers_)
         if (!b.untouched()) return false;
     return true;
+}
+
+void GuardedBuffers::load(const Bytes &source) {
+    if (source.empty()) return;
+    size_t next = 0;
+    for (Guarded &b : buffers_)
+        for (size_t i = 0; i < b.size(); ++i) b.bytes()[i] = source[next++ % source.size()];
+}
+
+Bytes GuardedBuffers::contents() const {
+    Bytes all;
+    for (const Guarded &b : buffers_) all.insert(all.end(), b.bytes(), b.bytes() + b.size());
+    return all;
 }
 
 } // namespace vt

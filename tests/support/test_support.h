@@ -52,6 +52,7 @@ public:
     explicit Guarded(size_t size, uint8_t fill = 0xC3);
     void *data() { return storage_.data() + kBand; }
     const uint8_t *bytes() const { return storage_.data() + kBand; }
+    uint8_t *bytes() { return storage_.data() + kBand; }
     size_t size() const { return size_; }
     bool guards_intact() const;
     bool untouched() const; // every byte still the fill
@@ -72,6 +73,11 @@ public:
     // The index of the first buffer whose guards were touched, or -1.
     int first_breached() const;
     bool all_untouched() const;
+    // Fills the buffers in turn from `source`, repeated as needed, for a
+    // writer's inputs; an empty source leaves the fill.
+    void load(const Bytes &source);
+    // Every buffer's bytes, one after the other.
+    Bytes contents() const;
 
 private:
     std::vector<Guarded> buffers_;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -114,7 +115,18 @@ void sync_directory_of(const std::string &target) {
     ::close(fd);
 }
 
+// A pid that kill() cannot be asked about (0 and above INT_MAX name groups
+// or nothing) counts as running: its file stays.
+bool process_alive(unsigned long pid) {
+    if (pid == 0 || pid > static_cast<unsigned long>(INT_MAX)) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
 } // namespace
+
+void remove_stale_temporaries(const char *path) {
+    if (path) remove_dead_temporaries(resolved(path), process_alive);
+}
 
 bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const uint8_t> bytes,
                   ReplaceSeam *seam) {

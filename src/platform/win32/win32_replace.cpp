@@ -91,7 +91,24 @@ std::unique_ptr<Temporary> create_temporary(const char *target) {
     return nullptr;
 }
 
+// A process that cannot be opened for another reason than its absence
+// (access denied) counts as running: its file stays.
+bool process_alive(unsigned long pid) {
+    if (pid == 0) return true;
+    HANDLE process =
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    bool running = !::GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return running;
+}
+
 } // namespace
+
+void remove_stale_temporaries(const char *path) {
+    if (path) remove_dead_temporaries(path, process_alive);
+}
 
 bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const uint8_t> bytes,
                   ReplaceSeam *seam) {

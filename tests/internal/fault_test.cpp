@@ -1,0 +1,588 @@
+// Writers on a failing disk: every writer of the library, with its k-th
+// write or seek failing (once, for good, or as a short write), for every
+// k up to the last operation it makes. Whatever fails, the call returns,
+// leaves the caller's buffers as they were, and the file keeps every byte
+// outside the writer's own spans.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "platform/file.h"
+#include "support/fault_file.h"
+#include "support/test_support.h"
+#include "support/writers.h"
+
+namespace {
+
+vt::Bytes counting(size_t n, uint8_t step, uint8_t start) {
+    vt::Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(start + i * step);
+    return b;
+}
+
+// A long file in the current layout, the same as an older release, and a
+// file that ends after its header.
+std::vector<vt::Bytes> images() {
+    vt::Bytes current = counting(24000, 13, 1);
+    vt::Bytes older = current;
+    vt::put(current, 0, 0.61f);
+    vt::put(older, 0, 0.05f);
+    vt::Bytes header_only(8, 0x20);
+    vt::put(header_only, 0, 0.61f);
+    return {current, older, header_only};
+}
+
+// Every byte of the transfer within one span or another: neighbouring
+// fields share a transfer.
+bool inside_spans(const vt::WriterCall &writer, int64_t from, size_t n) {
+    for (int64_t at = from; at < from + static_cast<int64_t>(n); ++at) {
+        bool covered = false;
+        for (const vt::Span &s : writer.spans)
+            if (at >= s.offset && at < int64_t{s.offset} + s.width) covered = true;
+        if (!covered) return false;
+    }
+    return true;
+}
+
+// One run of `writer` on `image` under `plan`; every check of the case.
+void run_case(const vt::WriterCall &writer, const std::string &path, const vt::Bytes &image,
+              uint32_t mode, vt::FaultPlan &plan, const std::string &label) {
+    SCOPED_TRACE(label);
+    vt::write_file(path, image);
+    vt::GuardedBuffers buffers(writer.widths);
+    // Inputs with LF and CR bytes in them, so text mode translates.
+    buffers.load(counting(997, 5, 3));
+    const vt::Bytes inputs = buffers.contents();
+    fi_status status;
+    {
+        vt::FaultScope scope(plan);
+        status = writer.call(mode, path.c_str(), buffers.pointers());
+    }
+    // A writer that checks the version refuses a file whose version it
+    // could not read.
+    EXPECT_TRUE(status == FI_OK || status == FI_OPEN_FAILED || status == FI_BAD_VERSION) << status;
+    EXPECT_EQ(buffers.first_breached(), -1);
+    EXPECT_EQ(buffers.contents(), inputs) << "a writer changed its caller's input";
+    const vt::Bytes after = vt::read_file(path);
+    EXPECT_EQ(vt::first_stray_byte(writer, image, after, mode == 0), -1);
+    if (mode == 1 && writer.reach == vt::Reach::spans) {
+        for (const auto &w : plan.writes()) {
+            EXPECT_TRUE(inside_spans(writer, w.position, w.moved))
+                << "wrote " << w.moved << " bytes at " << w.position;
+        }
+    }
+}
+
+TEST(Faults, EveryWriterUnderEveryInjectedFault) {
+    vt::TempDir dir;
+    const std::string path = dir.path("target.bin");
+    const auto files = images();
+    uint64_t points = 0;
+    for (const vt::WriterCall &writer : vt::all_writers()) {
+        SCOPED_TRACE(writer.name);
+        for (size_t f = 0; f < files.size(); ++f) {
+            for (uint32_t mode : {1u, 0u}) {
+                if (mode == 0 && f != 0) continue; // text mode: the long current file is enough
+                const std::string where =
+                    "file " + std::to_string(f) + " mode " + std::to_string(mode);
+                vt::FaultPlan clean;
+                run_case(writer, path, files[f], mode, clean, where + " without a fault");
+                const uint64_t operations = clean.operations();
+                for (vt::Fault fault :
+                     {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
+                    for (uint64_t k = 0; k < operations; ++k) {
+                        vt::FaultPlan plan(fault, k);
+                        run_case(writer, path, files[f], mode, plan,
+                                 where + " fault " + std::to_string(static_cast<int>(fault)) +
+                                     " at operation " + std::to_string(k));
+                        EXPECT_TRUE(plan.fired());
+                        ++points;
+                    }
+                }
+            }
+        }
+    }
+    std::cout << "fault points tried: " << points << "\n";
+}
+
+// Readers on a failing disk: the k-th read or seek fails or comes short.
+// The reader returns, fills nothing outside its buffers, writes none of
+// them when it fails, and leaves its file as it was.
+TEST(Faults, EveryReaderUnderEveryInjectedFault) {
+    vt::TempDir dir;
+    const std::string path = dir.path("read.bin");
+    const vt::Bytes image = images()[0];
+    uint64_t points = 0;
+    for (const vt::ReaderCall &reader : vt::all_readers()) {
+        SCOPED_TRACE(reader.name);
+        for (uint32_t mode : {1u, 0u}) {
+            vt::write_file(path, image);
+            vt::FaultPlan clean(vt::Fault::none, 0, true);
+            {
+                vt::GuardedBuffers buffers(reader.widths);
+                vt::FaultScope scope(clean);
+                reader.call(mode, path.c_str(), buffers.pointers());
+            }
+            for (vt::Fault fault :
+                 {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
+                for (uint64_t k = 0; k < clean.operations(); ++k) {
+                    SCOPED_TRACE("mode " + std::to_string(mode) + " fault " +
+                                 std::to_string(static_cast<int>(fault)) + " at " +
+                                 std::to_string(k));
+                    vt::write_file(path, image);
+                    vt::GuardedBuffers buffers(reader.widths);
+                    vt::FaultPlan plan(fault, k, true);
+                    fi_status status;
+                    {
+                        vt::FaultScope scope(plan);
+                        status = reader.call(mode, path.c_str(), buffers.pointers());
+                    }
+                    EXPECT_TRUE(status == FI_OK || status == FI_BAD_VERSION ||
+                                status == FI_OPEN_FAILED)
+                        << status;
+                    EXPECT_EQ(buffers.first_breached(), -1);
+                    if (status != FI_OK) {
+                        EXPECT_TRUE(buffers.all_untouched());
+                    }
+                    EXPECT_EQ(vt::read_file(path), image);
+                    ++points;
+                }
+            }
+        }
+    }
+    std::cout << "reader fault points tried: " << points << "\n";
+}
+
+// The engine on a failing file: a field whose seek is refused is not
+// moved at all (it would land wherever the file stood), and after a
+// shared write that moved nothing or stopped part-way the next fields
+// still go to their own places.
+TEST(Faults, EngineMovesNoFieldToAnotherPlace) {
+    using vorufi::frame::Row;
+    constexpr Row rows[] = {{{8, 4}, 3}, {{12, 4}, 4}, {{40, 4}, 5}};
+    const uint32_t a = 0xAAAAAAAA, b = 0xBBBBBBBB, c = 0xCCCCCCCC;
+    struct Case {
+        vt::Fault fault;
+        uint64_t at;
+        std::vector<uint32_t> expected; // the units at 8, 12 and 40
+    };
+    // Operations: seek 8, write a and b in one transfer (they touch), seek
+    // 40, write c.
+    const Case cases[] = {
+        {vt::Fault::fail, 0, {0, b, c}},        // the seek to 8: a is not written anywhere
+        {vt::Fault::fail, 1, {0, b, c}},        // the shared write: a lost, b sought at 12
+        {vt::Fault::fail, 2, {a, b, 0}},        // the seek to 40: c is not written at 16
+        {vt::Fault::short_write, 1, {a, 0, 0}}, // half of it: b is where it stopped
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE("operation " + std::to_string(k.at));
+        std::vector<uint8_t> image(48, 0);
+        vt::FaultPlan plan(k.fault, k.at);
+        vt::FaultFile file(std::make_unique<vorufi::platform::MemoryFile>(image), plan, 0);
+        vorufi::frame::Cursor cursor(file);
+        vorufi::frame::write_rows(cursor, 0.61f, rows, {&a, &b, &c}, false);
+        EXPECT_TRUE(plan.fired());
+        EXPECT_EQ(vt::get<uint32_t>(image, 8), k.expected[0]);
+        EXPECT_EQ(vt::get<uint32_t>(image, 12), k.expected[1]);
+        EXPECT_EQ(vt::get<uint32_t>(image, 40), k.expected[2]);
+        for (size_t at : {0u, 4u, 16u, 20u, 44u}) EXPECT_EQ(vt::get<uint32_t>(image, at), 0u) << at;
+    }
+}
+
+// The plan itself: operations count across files, a fault fires once at
+// its index, and the onward faults keep failing.
+TEST(Faults, PlanCountsAndFires) {
+    vt::TempDir dir;
+    const std::string path = dir.path("plan.bin");
+    vt::write_file(path, vt::Bytes(16, 0));
+    auto open = [&] {
+        return vorufi::frame::open(
+            vorufi::frame::descriptor(vorufi::platform::DescriptorMode::read_write), path.c_str(),
+            1);
+    };
+    const uint8_t data[4] = {1, 2, 3, 4};
+    {
+        vt::FaultPlan plan(vt::Fault::fail, 1);
+        vt::FaultScope scope(plan);
+        auto a = open();
+        auto b = open();
+        EXPECT_EQ(a->write(data, 4), 4u);
+        EXPECT_EQ(b->write(data, 4), 0u); // the second operation of the plan
+        EXPECT_EQ(a->write(data, 4), 4u);
+        EXPECT_EQ(plan.files_opened(), 2u);
+        EXPECT_EQ(plan.operations(), 3u);
+    }
+    {
+        vt::FaultPlan plan(vt::Fault::short_write, 0);
+        vt::FaultScope scope(plan);
+        auto a = open();
+        EXPECT_EQ(a->write(data, 4), 2u);
+        EXPECT_EQ(a->write(data, 4), 0u);
+        EXPECT_TRUE(a->seek(0));
+    }
+    {
+        vt::FaultPlan plan(vt::Fault::fail_onward, 0);
+        vt::FaultScope scope(plan);
+        auto a = open();
+        EXPECT_FALSE(a->seek(0));
+        EXPECT_FALSE(a->seek(0));
+        EXPECT_EQ(a->write(data, 4), 0u);
+    }
+    // Outside a scope nothing is wrapped.
+    auto plain = open();
+    EXPECT_EQ(dynamic_cast<vt::FaultFile *>(plain.get()), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The names in the directory of `path` other than the file's own.
+std::vector<std::string> beside(const std::string &path) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(fs::path(path).parent_path()))
+        if (entry.path().filename() != fs::path(path).filename())
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Upgrades on a failing disk: for every k, the k-th write or seek of the
+// upgrade, a write of its temporary file, the flush or the rename fails
+// (as EIO: once or for good; or as ENOSPC: a short write, then nothing).
+// The call reports a failure and leaves the file byte for byte as it was
+// and no temporary file beside it, or succeeds with the same file a clean
+// upgrade makes.
+TEST(Faults, UpgradesFailingAtEveryOperation) {
+    vt::TempDir dir;
+    const std::string path = dir.path("upgrade.bin");
+    uint64_t points = 0, failures = 0, lost_or_mixed = 0;
+    for (const vt::UpgradeCall &upgrade : vt::all_upgrades()) {
+        SCOPED_TRACE(upgrade.name);
+        const vt::Bytes old_file = upgrade.older_file();
+        vt::write_file(path, old_file);
+        vt::FaultPlan clean;
+        {
+            vt::FaultScope scope(clean);
+            ASSERT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK);
+        }
+        const vt::Bytes new_file = vt::read_file(path);
+        ASSERT_NE(new_file, old_file);
+        ASSERT_FALSE(clean.writes().empty()) << "the temporary file's writes are seen";
+        for (vt::Fault fault : {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
+            for (uint64_t k = 0; k < clean.operations(); ++k) {
+                SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at " +
+                             std::to_string(k));
+                vt::write_file(path, old_file);
+                vt::FaultPlan plan(fault, k);
+                fi_status status;
+                {
+                    vt::FaultScope scope(plan);
+                    status = upgrade.call(1, path.c_str(), 7);
+                }
+                EXPECT_TRUE(plan.fired());
+                const vt::Bytes after = vt::read_file(path);
+                const bool kept = status == FI_OK ? after == new_file : after == old_file;
+                EXPECT_TRUE(kept) << "status " << status;
+                EXPECT_TRUE(beside(path).empty()) << beside(path).front();
+                ++points;
+                failures += status != FI_OK;
+                lost_or_mixed += !kept;
+            }
+        }
+    }
+    std::cout << "upgrade fault points tried: " << points << ", reported failures: " << failures
+              << ", files lost or mixed: " << lost_or_mixed << "\n";
+}
+
+// Which names are temporary files of a path, and whose.
+TEST(Faults, TemporaryFilesAreKnownByTheirNames) {
+    const std::string path = "/some/dir/settings.cfg";
+    const std::string made =
+        vorufi::platform::temporary_name(path, 4321, 17).substr(std::string("/some/dir/").size());
+    EXPECT_EQ(vorufi::platform::temporary_owner(path, made), 4321ul);
+    for (const char *other :
+         {"settings.cfg", "settings.cfg.vorufi-tmp-", "settings.cfg.vorufi-tmp-12",
+          "settings.cfg.vorufi-tmp-12-", "settings.cfg.vorufi-tmp-12-3.bak",
+          "settings.cfg.vorufi-tmp--3", "settings.cfg.vorufi-tmp-1x-3", "other.cfg.vorufi-tmp-12-3",
+          "settings.cfg.vorufi-tmp-99999999999-3"})
+        EXPECT_FALSE(vorufi::platform::temporary_owner(path, other)) << other;
+}
+
+} // namespace
+
+#ifndef _WIN32
+#include <csignal>
+#include <cstdio>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs body() in a child process; its exit code, or -1 when it did not
+// exit by itself.
+template <class Body> int in_child(Body &&body) {
+    pid_t pid = fork();
+    if (pid == 0) std::_Exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A process killed at any write or seek of a writer leaves every byte
+// outside the writer's spans as it was.
+TEST(Faults, WritersStoppedDeadAtEveryOperation) {
+    vt::TempDir dir;
+    const std::string path = dir.path("stopped.bin");
+    const vt::Bytes image = images()[0];
+    uint64_t stops = 0;
+    for (const vt::WriterCall &writer : vt::all_writers()) {
+        SCOPED_TRACE(writer.name);
+        vt::GuardedBuffers buffers(writer.widths);
+        buffers.load(counting(997, 5, 3));
+        vt::write_file(path, image);
+        vt::FaultPlan clean;
+        {
+            vt::FaultScope scope(clean);
+            writer.call(1, path.c_str(), buffers.pointers());
+        }
+        for (uint64_t k = 0; k < clean.operations(); ++k) {
+            vt::write_file(path, image);
+            int code = in_child([&] {
+                vt::FaultPlan plan(vt::Fault::stop, k);
+                vt::FaultScope scope(plan);
+                writer.call(1, path.c_str(), buffers.pointers());
+                return 0;
+            });
+            EXPECT_EQ(code, vt::kStoppedExitCode) << "operation " << k;
+            EXPECT_EQ(vt::first_stray_byte(writer, image, vt::read_file(path), false), -1)
+                << "operation " << k;
+            ++stops;
+        }
+    }
+    std::cout << "kill points tried: " << stops << "\n";
+}
+
+// A real full disk: the process may not grow a file past `limit` bytes
+// (the system refuses the write, EFBIG). Every writer, on a file that ends
+// after its header, still returns, leaves its inputs alone, and writes
+// only its own bytes up to the limit.
+TEST(Faults, WritersOnAFileThatCannotGrow) {
+    vt::TempDir dir;
+    const std::string path = dir.path("full.bin");
+    vt::Bytes header_only(8, 0x20);
+    vt::put(header_only, 0, 0.61f);
+    for (const vt::WriterCall &writer : vt::all_writers()) {
+        SCOPED_TRACE(writer.name);
+        for (rlim_t limit : {rlim_t{8}, rlim_t{300}, rlim_t{1500}, rlim_t{4000}}) {
+            vt::write_file(path, header_only);
+            int code = in_child([&] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit cap{limit, limit};
+                if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return 10;
+                vt::GuardedBuffers buffers(writer.widths);
+                buffers.load(counting(997, 5, 3));
+                const vt::Bytes inputs = buffers.contents();
+                fi_status status = writer.call(1, path.c_str(), buffers.pointers());
+                if (status != FI_OK && status != FI_OPEN_FAILED) return 11;
+                if (buffers.first_breached() >= 0 || buffers.contents() != inputs) return 12;
+                return 0;
+            });
+            EXPECT_EQ(code, 0) << "limit " << limit;
+            const vt::Bytes after = vt::read_file(path);
+            EXPECT_LE(after.size(), std::max<size_t>(limit, header_only.size()))
+                << "limit " << limit;
+            EXPECT_EQ(vt::first_stray_byte(writer, header_only, after, false), -1)
+                << "limit " << limit;
+        }
+    }
+}
+
+// An upgrade killed at any write or seek, at any write of its temporary
+// file, at the flush and at the rename leaves the old file or the new one,
+// never a mix. Whatever the stop left beside the file is a temporary file
+// of it by its name, and the next upgrade of the file removes it.
+TEST(Faults, UpgradesStoppedDeadAtEveryOperation) {
+    vt::TempDir dir;
+    const std::string path = dir.path("upgrade.bin");
+    uint64_t stops = 0, lost_or_mixed = 0, left_behind = 0;
+    for (const vt::UpgradeCall &upgrade : vt::all_upgrades()) {
+        SCOPED_TRACE(upgrade.name);
+        const vt::Bytes old_file = upgrade.older_file();
+        vt::write_file(path, old_file);
+        vt::FaultPlan clean;
+        {
+            vt::FaultScope scope(clean);
+            ASSERT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK);
+        }
+        const vt::Bytes new_file = vt::read_file(path);
+        for (uint64_t k = 0; k < clean.operations(); ++k) {
+            vt::write_file(path, old_file);
+            int code = in_child([&] {
+                vt::FaultPlan plan(vt::Fault::stop, k);
+                vt::FaultScope scope(plan);
+                upgrade.call(1, path.c_str(), 7);
+                return 0;
+            });
+            EXPECT_EQ(code, vt::kStoppedExitCode) << "operation " << k;
+            const vt::Bytes after = vt::read_file(path);
+            const bool whole = after == old_file || after == new_file;
+            EXPECT_TRUE(whole) << "operation " << k;
+            for (const std::string &name : beside(path)) {
+                EXPECT_TRUE(vorufi::platform::temporary_owner(path, name)) << name;
+                ++left_behind;
+            }
+            EXPECT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK) << "operation " << k;
+            EXPECT_EQ(vt::read_file(path), new_file) << "operation " << k;
+            EXPECT_TRUE(beside(path).empty()) << "operation " << k;
+            ++stops;
+            lost_or_mixed += !whole;
+        }
+    }
+    std::cout << "upgrade kill points tried: " << stops << ", temporary files left: " << left_behind
+              << ", files lost or mixed: " << lost_or_mixed << "\n";
+}
+
+// The rule for what an upgrade removes: temporary files of its own file
+// whose process no longer runs. A running process's temporary file stays
+// (this process's, another's), and so does anything whose name only looks
+// alike, or that is no regular file.
+TEST(Faults, AnUpgradeRemovesOnlyTemporaryFilesOfDeadProcesses) {
+    vt::TempDir dir;
+    const std::string path = dir.path("settings.cfg");
+    const vt::UpgradeCall &upgrade = vt::all_upgrades()[1];
+    ASSERT_STREQ(upgrade.name, "cfg_update");
+    const pid_t dead = fork();
+    if (dead == 0) std::_Exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const pid_t running = fork();
+    if (running == 0) {
+        pause();
+        std::_Exit(0);
+    }
+    ASSERT_GT(running, 0);
+    auto tmp = [&](pid_t pid, unsigned n) {
+        return vorufi::platform::temporary_name(path, static_cast<unsigned long>(pid), n);
+    };
+    const std::vector<std::string> kept = {
+        tmp(getpid(), 900), tmp(running, 3), tmp(dead, 1) + ".bak",
+        vorufi::platform::temporary_name(dir.path("other.cfg"), static_cast<unsigned long>(dead),
+                                         0)};
+    for (bool current : {false, true}) { // an upgrade that rewrites, and one that has nothing to do
+        SCOPED_TRACE(current ? "current file" : "older file");
+        if (!current) vt::write_file(path, upgrade.older_file());
+        for (const std::string &name : kept) vt::write_file(name, {1, 2, 3});
+        vt::write_file(tmp(dead, 0), {4, 5});
+        vt::write_file(tmp(dead, 12345), {});
+        std::filesystem::create_directory(tmp(dead, 7));
+        EXPECT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK);
+        EXPECT_FALSE(vt::file_exists(tmp(dead, 0)));
+        EXPECT_FALSE(vt::file_exists(tmp(dead, 12345)));
+        EXPECT_TRUE(std::filesystem::is_directory(tmp(dead, 7)));
+        for (const std::string &name : kept)
+            EXPECT_EQ(vt::read_file(name), vt::Bytes({1, 2, 3})) << name;
+    }
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+}
+
+// A filesystem of its own for one test, in a child process with a mount
+// namespace of its own, so that nothing stays mounted whatever happens.
+// `body` gets the mounted directory; kSkipped when the system refuses the
+// mount (not root, no namespaces).
+constexpr int kSkipped = 77;
+template <class Body> int on_own_tmpfs(const std::string &dir, const char *options, Body &&body) {
+    return in_child([&] {
+        if (unshare(CLONE_NEWNS) != 0) return kSkipped;
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kSkipped;
+        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options) != 0) return kSkipped;
+        return body();
+    });
+}
+
+// Fills the filesystem of `dir` up, leaving about `room` bytes.
+void fill_up(const std::string &dir, size_t room) {
+    const std::string filler = dir + "/filler";
+    FILE *f = std::fopen(filler.c_str(), "wb");
+    if (!f) return;
+    std::vector<char> block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+    const auto size = static_cast<size_t>(std::filesystem::file_size(filler));
+    std::filesystem::resize_file(filler, size - std::min(room, size));
+}
+
+// A real full filesystem, with no room at all and with room for part of
+// the new file: every upgrade reports a failure, the file stays as it
+// was, and no temporary file is left.
+TEST(Faults, UpgradesOnAFullFilesystem) {
+    vt::TempDir dir;
+    const std::string mounted = dir.path("small");
+    std::filesystem::create_directory(mounted);
+    for (const vt::UpgradeCall &upgrade : vt::all_upgrades()) {
+        SCOPED_TRACE(upgrade.name);
+        const vt::Bytes old_file = upgrade.older_file();
+        for (size_t room : {size_t{0}, old_file.size() / 2}) {
+            int code = on_own_tmpfs(mounted, "size=256k", [&] {
+                const std::string path = mounted + "/upgrade.bin";
+                vt::write_file(path, old_file);
+                if (vt::read_file(path) != old_file) return 10;
+                fill_up(mounted, room);
+                if (upgrade.call(1, path.c_str(), 7) == FI_OK) return 11;
+                if (vt::read_file(path) != old_file) return 12;
+                for (const auto &entry : std::filesystem::directory_iterator(mounted)) {
+                    std::string name = entry.path().filename().string();
+                    if (name != "upgrade.bin" && name != "filler") return 13;
+                }
+                return 0;
+            });
+            if (code == kSkipped) GTEST_SKIP() << "the system refused a tmpfs mount (needs root)";
+            EXPECT_EQ(code, 0) << "room " << room;
+        }
+    }
+}
+
+// A writable file in a read-only directory (a read-only bind mount of the
+// directory, the file bound writable over itself; permission bits would
+// not stop root): the temporary file cannot be made, so every upgrade
+// reports a failure and the file stays as it was.
+TEST(Faults, UpgradesInAReadOnlyDirectory) {
+    vt::TempDir dir;
+    const std::string source = dir.path("source"), view = dir.path("view");
+    std::filesystem::create_directory(source);
+    std::filesystem::create_directory(view);
+    for (const vt::UpgradeCall &upgrade : vt::all_upgrades()) {
+        SCOPED_TRACE(upgrade.name);
+        const vt::Bytes old_file = upgrade.older_file();
+        int code = on_own_tmpfs(source, "size=1m", [&] {
+            vt::write_file(source + "/upgrade.bin", old_file);
+            const std::string path = view + "/upgrade.bin";
+            const std::string file = source + "/upgrade.bin";
+            const unsigned long read_only = MS_REMOUNT | MS_BIND | MS_RDONLY;
+            if (mount(source.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, view.c_str(), nullptr, read_only, nullptr) != 0 ||
+                mount(file.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return kSkipped;
+            // The file itself can be written; only the directory cannot.
+            FILE *f = std::fopen(path.c_str(), "r+b");
+            if (!f) return 9;
+            std::fclose(f);
+            vt::write_file(view + "/probe", {1});
+            if (vt::file_exists(view + "/probe")) return 10;
+            if (upgrade.call(1, path.c_str(), 7) == FI_OK) return 11;
+            if (vt::read_file(path) != old_file) return 12;
+            return 0;
+        });
+        if (code == kSkipped) GTEST_SKIP() << "the system refused the mounts (needs root)";
+        EXPECT_EQ(code, 0);
+    }
+}
+
+} // namespace
+#endif
