@@ -98,8 +98,16 @@ void remove_stale_temporaries(const char *path);
 // must be decimal digits and nothing else.
 std::optional<unsigned long> temporary_owner(std::string_view path, std::string_view entry);
 // What remove_stale_temporaries does for a resolved path, given how to
-// tell whether a process runs.
+// tell whether a process runs. Only names that begin as temporary names
+// of `target` are looked at further, so that an upgrade in a directory of
+// many files costs one pass over the names, not a query for each.
 void remove_dead_temporaries(const std::string &target, bool (*alive)(unsigned long pid));
+// Where the temporary files of `target` are and how their names begin
+// (the file's name and ".vorufi-tmp-").
+struct TemporaryPattern {
+    std::string directory, name_prefix;
+};
+TemporaryPattern temporary_pattern(const std::string &target);
 
 // Environment lookup, made at every call (nothing is cached).
 std::optional<std::string> environment(const char *name);

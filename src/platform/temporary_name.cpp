@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 
 namespace vorufi::platform {
 
@@ -26,13 +25,18 @@ std::string temporary_name(std::string_view path, unsigned long pid, unsigned n)
     return name;
 }
 
-std::optional<unsigned long> temporary_owner(std::string_view path, std::string_view entry) {
-    std::string prefix = temporary_name(path, 0, 0);
+TemporaryPattern temporary_pattern(const std::string &target) {
+    std::string prefix = temporary_name(target, 0, 0);
     prefix.resize(prefix.size() - 3); // without "0-0"
-    size_t cut = prefix.find_last_of(kSeparators);
-    std::string_view name_prefix(prefix);
-    if (cut != std::string::npos) name_prefix.remove_prefix(cut + 1);
-    if (entry.substr(0, name_prefix.size()) != name_prefix) return std::nullopt;
+    size_t cut = target.find_last_of(kSeparators);
+    // With its separator: "/" and "C:\\" stay the directories they name.
+    if (cut == std::string::npos) return {"./", prefix};
+    return {target.substr(0, cut + 1), prefix.substr(cut + 1)};
+}
+
+std::optional<unsigned long> temporary_owner(std::string_view path, std::string_view entry) {
+    const std::string name_prefix = temporary_pattern(std::string(path)).name_prefix;
+    if (!entry.starts_with(name_prefix)) return std::nullopt;
     std::string_view rest = entry.substr(name_prefix.size());
     size_t dash = rest.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
@@ -46,22 +50,6 @@ std::optional<unsigned long> temporary_owner(std::string_view path, std::string_
     for (char c : pid) value = value * 10 + static_cast<unsigned>(c - '0');
     if (value > ULONG_MAX) return std::nullopt;
     return static_cast<unsigned long>(value);
-}
-
-void remove_dead_temporaries(const std::string &target, bool (*alive)(unsigned long pid)) {
-    namespace fs = std::filesystem;
-    size_t cut = target.find_last_of(kSeparators);
-    // With its separator: "/" and "C:\\" stay the directories they name.
-    std::string dir = cut == std::string::npos ? "." : target.substr(0, cut + 1);
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code status_ec;
-        if (it->symlink_status(status_ec).type() != fs::file_type::regular) continue;
-        auto owner = temporary_owner(target, it->path().filename().string());
-        if (!owner || alive(*owner)) continue;
-        std::error_code remove_ec;
-        fs::remove(it->path(), remove_ec); // another upgrade may have removed it first
-    }
 }
 
 } // namespace vorufi::platform

@@ -310,6 +310,34 @@ TEST(Faults, TemporaryFilesAreKnownByTheirNames) {
         EXPECT_FALSE(vorufi::platform::temporary_owner(path, other)) << other;
 }
 
+// The removal looks only at names that begin as the file's temporary
+// names, in a directory with many other files: of those, regular files
+// whose owner is gone go; a live owner's, a lookalike's and a directory
+// stay. (The system's own list on Windows, the directory's on POSIX.)
+TEST(Faults, DeadTemporariesAreFoundAmongManyFiles) {
+    vt::TempDir dir;
+    const std::string path = dir.path("sample.spc");
+    vt::write_file(path, {1});
+    for (int i = 0; i < 300; ++i)
+        vt::write_file(dir.path("other" + std::to_string(i) + ".spc"), {2});
+    auto tmp = [&](unsigned long pid, unsigned n) {
+        return vorufi::platform::temporary_name(path, pid, n);
+    };
+    const std::vector<std::string> gone = {tmp(1111, 0), tmp(1111, 9), tmp(2222, 4)};
+    const std::vector<std::string> kept = {
+        tmp(3333, 1), tmp(1111, 2) + "x",
+        vorufi::platform::temporary_name(dir.path("sample.sp"), 1111, 0)};
+    for (const std::string &name : gone) vt::write_file(name, {3});
+    for (const std::string &name : kept) vt::write_file(name, {4});
+    std::filesystem::create_directory(tmp(1111, 5));
+    vorufi::platform::remove_dead_temporaries(path, [](unsigned long pid) { return pid == 3333; });
+    for (const std::string &name : gone) EXPECT_FALSE(vt::file_exists(name)) << name;
+    for (const std::string &name : kept) EXPECT_TRUE(vt::file_exists(name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(tmp(1111, 5)));
+    EXPECT_TRUE(vt::file_exists(path));
+    EXPECT_TRUE(vt::file_exists(dir.path("other7.spc")));
+}
+
 } // namespace
 
 #ifndef _WIN32

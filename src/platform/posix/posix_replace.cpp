@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -123,6 +124,23 @@ bool process_alive(unsigned long pid) {
 }
 
 } // namespace
+
+void remove_dead_temporaries(const std::string &target, bool (*alive)(unsigned long pid)) {
+    const TemporaryPattern pattern = temporary_pattern(target);
+    DIR *dir = ::opendir(pattern.directory.c_str());
+    if (!dir) return;
+    while (const dirent *entry = ::readdir(dir)) {
+        std::string_view name(entry->d_name);
+        if (!name.starts_with(pattern.name_prefix)) continue;
+        auto owner = temporary_owner(target, name);
+        if (!owner || alive(*owner)) continue;
+        std::string path = pattern.directory + std::string(name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        ::unlink(path.c_str()); // another upgrade may have removed it first
+    }
+    ::closedir(dir);
+}
 
 void remove_stale_temporaries(const char *path) {
     if (path) remove_dead_temporaries(resolved(path), process_alive);

@@ -106,6 +106,24 @@ bool process_alive(unsigned long pid) {
 
 } // namespace
 
+// The system matches the names: only the file's temporary files are
+// listed, however many files the directory holds.
+void remove_dead_temporaries(const std::string &target, bool (*alive)(unsigned long pid)) {
+    const TemporaryPattern pattern = temporary_pattern(target);
+    WIN32_FIND_DATAA found;
+    std::string wildcard = pattern.directory + pattern.name_prefix + "*";
+    HANDLE search = ::FindFirstFileA(wildcard.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if (found.dwFileAttributes & kNotPlain) continue;
+        auto owner = temporary_owner(target, found.cFileName);
+        if (!owner || alive(*owner)) continue;
+        ::DeleteFileA((pattern.directory + found.cFileName).c_str());
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+}
+
 void remove_stale_temporaries(const char *path) {
     if (path) remove_dead_temporaries(path, process_alive);
 }
