@@ -19,7 +19,7 @@ fi_status upgrade_in_place(const char *path, const Composition &compose,
         if (!held) return FI_OPEN_FAILED;
         // Held exclusively: no replacement of this file is under way, so
         // what dead processes' replacements left beside it can go.
-        platform::remove_stale_temporaries(path);
+        platform::remove_stale_temporaries(path, *held);
         // A file that cannot be read whole is not rewritten from a part.
         auto size = held->size();
         if (!size || *size < 0 || static_cast<uint64_t>(*size) > kLargestImage || !held->seek(0))

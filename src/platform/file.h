@@ -33,6 +33,10 @@ public:
     // True when bytes change as they move (text mode): where a field lands
     // then depends on the fields before it, so fields move one at a time.
     virtual bool translates() const { return false; }
+    // True when the share rules this open was made with are in force
+    // against other opens (false where the filesystem takes no locks, and
+    // for memory).
+    virtual bool share_rules_hold() const { return false; }
 };
 
 // Descriptor access: the runtime's descriptor calls. Opens of this style
@@ -73,25 +77,37 @@ public:
 
 // Puts `bytes` in place of the file at `path` in one step, so that the
 // file holds either its old content or the whole new one, even if the
-// process dies part-way: a new file beside it, named
-// "<name>.vorufi-tmp-<pid>-<n>", gets the bytes, is flushed to disk, takes
-// the old file's permissions and is renamed over it. `held` is an open of
-// `path` that keeps other opens out meanwhile; it is closed once the new
-// file is in place (on Windows just before the rename, which a file held
-// open would refuse). On failure (false) the temporary file is removed
-// and `path` is untouched.
+// process dies part-way: a new file beside it gets the bytes, is flushed
+// to disk, takes the old file's permissions and is renamed over it. `held`
+// is an open of `path` that keeps other opens out meanwhile; it is closed
+// once the new file is in place (on Windows just before the rename, which
+// a file held open would refuse). On failure (false) the temporary file is
+// removed and `path` is untouched.
+//
+// The new file's name: on POSIX, where `held` excludes others, the lone
+// name "<name>.vorufi-tmp", since no other replacement of the file can be
+// under way; so what a dead process left is found without reading the
+// directory. Otherwise (Windows, filesystems without locks) a name of the
+// process's own, "<name>.vorufi-tmp-<pid>-<n>".
 bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const uint8_t> bytes,
                   ReplaceSeam *seam = nullptr);
 
 // The temporary name for `path`: in the same directory, the file's name
-// (its first 200 bytes) followed by ".vorufi-tmp-<pid>-<n>".
+// (its first 200 bytes) followed by ".vorufi-tmp-<pid>-<n>"; the lone
+// name ends at ".vorufi-tmp".
 std::string temporary_name(std::string_view path, unsigned long pid, unsigned n);
+std::string lone_temporary_name(std::string_view path);
+// True when `entry`, a name in the directory of `path`, is one of the
+// names above.
+bool is_temporary_name(std::string_view path, std::string_view entry);
 
-// Removes the temporary files that replacements of `path` left behind when
-// their process died: regular files named as temporary_name(path, pid, n)
-// whose pid names no running process. A running process's stay, this
-// one's too: its replacement may be under way.
-void remove_stale_temporaries(const char *path);
+// Removes, while `held` keeps the file's other opens out, the temporary
+// files that replacements of `path` left behind when their process died:
+// a regular file of the lone name, where `held` excludes others on POSIX;
+// otherwise regular files named as temporary_name(path, pid, n) whose pid
+// names no running process. A running process's stay, this one's too: its
+// replacement may be under way.
+void remove_stale_temporaries(const char *path, const File &held);
 
 // The pid in `entry`, a name in the directory of `path`, when it is the
 // name of one of `path`'s temporary files; the part between the pieces
@@ -159,6 +175,7 @@ public:
     size_t write(const void *buf, size_t n) override;
     std::optional<int64_t> size() override { return raw_->size(); }
     bool translates() const override { return true; }
+    bool share_rules_hold() const override { return raw_->share_rules_hold(); }
 
 private:
     std::unique_ptr<File> raw_;

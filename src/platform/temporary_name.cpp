@@ -34,6 +34,20 @@ TemporaryPattern temporary_pattern(const std::string &target) {
     return {target.substr(0, cut + 1), prefix.substr(cut + 1)};
 }
 
+std::string lone_temporary_name(std::string_view path) {
+    std::string name = temporary_name(path, 0, 0);
+    name.resize(name.size() - 4); // without "-0-0"
+    return name;
+}
+
+bool is_temporary_name(std::string_view path, std::string_view entry) {
+    const std::string lone = lone_temporary_name(path);
+    size_t cut = lone.find_last_of(kSeparators);
+    std::string_view lone_name(lone);
+    if (cut != std::string::npos) lone_name.remove_prefix(cut + 1);
+    return entry == lone_name || temporary_owner(path, entry).has_value();
+}
+
 std::optional<unsigned long> temporary_owner(std::string_view path, std::string_view entry) {
     const std::string name_prefix = temporary_pattern(std::string(path)).name_prefix;
     if (!entry.starts_with(name_prefix)) return std::nullopt;

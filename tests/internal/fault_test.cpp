@@ -461,7 +461,7 @@ TEST(Faults, UpgradesStoppedDeadAtEveryOperation) {
             const bool whole = after == old_file || after == new_file;
             EXPECT_TRUE(whole) << "operation " << k;
             for (const std::string &name : beside(path)) {
-                EXPECT_TRUE(vorufi::platform::temporary_owner(path, name)) << name;
+                EXPECT_TRUE(vorufi::platform::is_temporary_name(path, name)) << name;
                 ++left_behind;
             }
             EXPECT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK) << "operation " << k;
@@ -475,48 +475,77 @@ TEST(Faults, UpgradesStoppedDeadAtEveryOperation) {
               << ", files lost or mixed: " << lost_or_mixed << "\n";
 }
 
-// The rule for what an upgrade removes: temporary files of its own file
-// whose process no longer runs. A running process's temporary file stays
-// (this process's, another's), and so does anything whose name only looks
-// alike, or that is no regular file.
-TEST(Faults, AnUpgradeRemovesOnlyTemporaryFilesOfDeadProcesses) {
+// What an upgrade removes on a filesystem with locks: a regular file of
+// its own file's lone temporary name, whether it rewrites the file or has
+// nothing to do. Names that only look alike stay, and so do other files'
+// temporary files and processes' own names (made only where the share
+// rules do not hold). A directory in the lone name's place is no leftover
+// of an upgrade: it stays, and the upgrade refuses rather than write
+// under another name.
+TEST(Faults, AnUpgradeRemovesOnlyItsFilesLeftover) {
     vt::TempDir dir;
     const std::string path = dir.path("settings.cfg");
     const vt::UpgradeCall &upgrade = vt::all_upgrades()[1];
     ASSERT_STREQ(upgrade.name, "cfg_update");
-    const pid_t dead = fork();
-    if (dead == 0) std::_Exit(0);
-    ASSERT_GT(dead, 0);
-    waitpid(dead, nullptr, 0);
-    const pid_t running = fork();
-    if (running == 0) {
-        pause();
-        std::_Exit(0);
-    }
-    ASSERT_GT(running, 0);
-    auto tmp = [&](pid_t pid, unsigned n) {
-        return vorufi::platform::temporary_name(path, static_cast<unsigned long>(pid), n);
-    };
+    const std::string lone = vorufi::platform::lone_temporary_name(path);
     const std::vector<std::string> kept = {
-        tmp(getpid(), 900), tmp(running, 3), tmp(dead, 1) + ".bak",
-        vorufi::platform::temporary_name(dir.path("other.cfg"), static_cast<unsigned long>(dead),
-                                         0)};
+        lone + ".bak", lone + "-", vorufi::platform::temporary_name(path, 999999, 1),
+        vorufi::platform::lone_temporary_name(dir.path("other.cfg"))};
     for (bool current : {false, true}) { // an upgrade that rewrites, and one that has nothing to do
         SCOPED_TRACE(current ? "current file" : "older file");
         if (!current) vt::write_file(path, upgrade.older_file());
         for (const std::string &name : kept) vt::write_file(name, {1, 2, 3});
-        vt::write_file(tmp(dead, 0), {4, 5});
-        vt::write_file(tmp(dead, 12345), {});
-        std::filesystem::create_directory(tmp(dead, 7));
+        vt::write_file(lone, {4, 5});
         EXPECT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK);
-        EXPECT_FALSE(vt::file_exists(tmp(dead, 0)));
-        EXPECT_FALSE(vt::file_exists(tmp(dead, 12345)));
-        EXPECT_TRUE(std::filesystem::is_directory(tmp(dead, 7)));
+        EXPECT_FALSE(vt::file_exists(lone));
         for (const std::string &name : kept)
             EXPECT_EQ(vt::read_file(name), vt::Bytes({1, 2, 3})) << name;
     }
-    kill(running, SIGKILL);
-    waitpid(running, nullptr, 0);
+    const vt::Bytes old_file = upgrade.older_file();
+    vt::write_file(path, old_file);
+    std::filesystem::create_directory(lone);
+    EXPECT_EQ(upgrade.call(1, path.c_str(), 7), FI_OPEN_FAILED);
+    EXPECT_EQ(vt::read_file(path), old_file);
+    EXPECT_TRUE(std::filesystem::is_directory(lone));
+}
+
+// Which name a replacement writes under: the lone name when the held open's
+// share rules hold, a name of the process's own when they do not (here an
+// open in memory, as on a filesystem without locks).
+TEST(Faults, ReplacementsNameTheirFileByWhetherTheShareRulesHold) {
+    struct Looking final : vorufi::platform::ReplaceSeam {
+        std::string path;
+        std::vector<std::string> seen;
+        bool proceed(vorufi::platform::ReplaceStep step) override {
+            if (step == vorufi::platform::ReplaceStep::flush) seen = beside(path);
+            return true;
+        }
+    };
+    vt::TempDir dir;
+    const std::string path = dir.path("sample.spc");
+    const vt::Bytes bytes = {9, 8, 7};
+    std::vector<uint8_t> image;
+    for (bool rules_hold : {true, false}) {
+        SCOPED_TRACE(rules_hold ? "share rules hold" : "no share rules");
+        vt::write_file(path, {1});
+        std::unique_ptr<vorufi::platform::File> held =
+            rules_hold ? vorufi::platform::open_handle(path.c_str(),
+                                                       vorufi::platform::Access::read_write, 0,
+                                                       vorufi::platform::Disposition::open_existing)
+                       : std::make_unique<vorufi::platform::MemoryFile>(image);
+        ASSERT_TRUE(held);
+        ASSERT_EQ(held->share_rules_hold(), rules_hold);
+        Looking seam;
+        seam.path = path;
+        ASSERT_TRUE(vorufi::platform::replace_file(path.c_str(), std::move(held), bytes, &seam));
+        EXPECT_EQ(vt::read_file(path), bytes);
+        ASSERT_EQ(seam.seen.size(), 1u);
+        const std::string lone = vorufi::platform::lone_temporary_name(path);
+        const bool lone_name = seam.seen[0] == lone.substr(lone.find_last_of('/') + 1);
+        EXPECT_EQ(lone_name, rules_hold) << seam.seen[0];
+        EXPECT_TRUE(vorufi::platform::is_temporary_name(path, seam.seen[0]));
+        EXPECT_TRUE(beside(path).empty());
+    }
 }
 
 // A filesystem of its own for one test, in a child process with a mount

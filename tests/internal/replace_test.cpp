@@ -160,7 +160,7 @@ TEST_F(Replace, AProcessThatDiesPartWayLeavesTheOldFile) {
         // What may stay behind is a temporary file under its own name.
         for (const std::string &name : names_in(root)) {
             if (name != "target.bin") {
-                EXPECT_EQ(name.rfind("target.bin.vorufi-tmp-", 0), 0u) << name;
+                EXPECT_TRUE(vorufi::platform::is_temporary_name(path, name)) << name;
             }
         }
     }

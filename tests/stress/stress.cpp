@@ -595,7 +595,7 @@ int run_parent(Options o) {
     for (const auto &m : r.messages) std::printf("fault:%s\n", m.c_str());
     // Every replacement finished or was undone: no temporary file is left.
     for (const auto &entry : fs::directory_iterator(o.dir))
-        if (entry.path().filename().string().find(".vorufi-tmp-") != std::string::npos) {
+        if (entry.path().filename().string().find(".vorufi-tmp") != std::string::npos) {
             std::printf("a temporary file was left: %s\n", entry.path().string().c_str());
             free_after = false;
         }

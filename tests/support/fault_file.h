@@ -81,6 +81,7 @@ public:
     size_t read(void *buf, size_t n) override;
     size_t write(const void *buf, size_t n) override;
     std::optional<int64_t> size() override { return inner_->size(); }
+    bool share_rules_hold() const override { return inner_->share_rules_hold(); }
 
 private:
     std::unique_ptr<vorufi::platform::File> inner_;

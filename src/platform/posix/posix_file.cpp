@@ -50,6 +50,9 @@ public:
         return true;
     }
 
+    bool share_rules_hold() const override { return share_rules_hold_; }
+    void set_share_rules_hold(bool hold) { share_rules_hold_ = hold; }
+
     bool seek(int64_t offset) override {
         if (offset < 0) return false;
         pos_ = offset;
@@ -109,6 +112,7 @@ private:
     int64_t pos_ = 0;
     std::unique_ptr<char[]> page_;
     size_t page_got_ = 0;
+    bool share_rules_hold_ = false;
 };
 
 // Share modes. Every open of the library takes locks on bytes far past any
@@ -260,9 +264,12 @@ size_t plan(bool readable, bool writable, unsigned share, Step (&steps)[3]) {
     return n;
 }
 
-// True when the open may go ahead. Filesystems without lock support give
-// no share modes, rather than no access.
-bool take_share_locks(int fd, bool readable, bool writable, unsigned share) {
+// Whether the open may go ahead, and with its share rules in force.
+// Filesystems without lock support give no share modes, rather than no
+// access.
+enum class Sharing { refused, enforced, unenforced };
+
+Sharing take_share_locks(int fd, bool readable, bool writable, unsigned share) {
     Step steps[3];
     size_t n = plan(readable, writable, share, steps);
     for (size_t i = 0; i < n; ++i) {
@@ -272,10 +279,10 @@ bool take_share_locks(int fd, bool readable, bool writable, unsigned share) {
                        : step.kind == Step::hold_write ? lock_range(fd, F_WRLCK, range)
                        : step.kind == Step::hold_slot  ? hold_slot(fd, step.first)
                                                        : test_range(fd, range);
-        if (r == LockResult::unsupported) return true;
-        if (r == LockResult::conflict) return false;
+        if (r == LockResult::unsupported) return Sharing::unenforced;
+        if (r == LockResult::conflict) return Sharing::refused;
     }
-    return true;
+    return Sharing::enforced;
 }
 
 // Opens, applies the share rules, and only then truncates, so that an open
@@ -291,7 +298,9 @@ std::unique_ptr<File> open_shared(const char *path, int flags, bool truncate, un
     int access = flags & O_ACCMODE;
     bool readable = access == O_RDONLY || access == O_RDWR;
     bool writable = access == O_WRONLY || access == O_RDWR;
-    if (!take_share_locks(fd, readable, writable, share)) return nullptr;
+    Sharing sharing = take_share_locks(fd, readable, writable, share);
+    if (sharing == Sharing::refused) return nullptr;
+    file->set_share_rules_hold(sharing == Sharing::enforced);
     if (!writable && !file->load_first_page()) return nullptr;
     if (truncate && ::ftruncate(fd, 0) != 0) return nullptr;
     return file;

@@ -82,13 +82,37 @@ private:
     bool placed_ = false;
 };
 
+int create_exclusively(const std::string &name) {
+    int fd;
+    do fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A regular file of that name goes; anything else stays.
+bool remove_regular(const std::string &name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(name.c_str()) == 0;
+}
+
+// Under the lone name, for a file that is held exclusively: a file already
+// there is one that a dead process left (no other replacement of the held
+// file can be under way), so it goes. Anything else of that name refuses.
+std::unique_ptr<Temporary> create_lone_temporary(const std::string &target) {
+    std::string name = lone_temporary_name(target);
+    int fd = create_exclusively(name);
+    if (fd < 0 && errno == EEXIST && remove_regular(name)) fd = create_exclusively(name);
+    if (fd < 0) return nullptr;
+    return std::make_unique<Temporary>(name, fd);
+}
+
+// Under a name of this process's own, where the share rules do not keep
+// other replacements of the file out.
 std::unique_ptr<Temporary> create_temporary(const std::string &target) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = temporary_name(target, static_cast<unsigned long>(::getpid()), counter++);
-        int fd;
-        do fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        while (fd < 0 && errno == EINTR);
+        int fd = create_exclusively(name);
         if (fd >= 0) return std::make_unique<Temporary>(name, fd);
         if (errno != EEXIST) return nullptr; // a stale name is skipped; anything else is final
     }
@@ -134,16 +158,16 @@ void remove_dead_temporaries(const std::string &target, bool (*alive)(unsigned l
         if (!name.starts_with(pattern.name_prefix)) continue;
         auto owner = temporary_owner(target, name);
         if (!owner || alive(*owner)) continue;
-        std::string path = pattern.directory + std::string(name);
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        ::unlink(path.c_str()); // another upgrade may have removed it first
+        remove_regular(pattern.directory + std::string(name)); // may be gone already
     }
     ::closedir(dir);
 }
 
-void remove_stale_temporaries(const char *path) {
-    if (path) remove_dead_temporaries(resolved(path), process_alive);
+void remove_stale_temporaries(const char *path, const File &held) {
+    if (!path) return;
+    std::string target = resolved(path);
+    if (held.share_rules_hold()) remove_regular(lone_temporary_name(target));
+    else remove_dead_temporaries(target, process_alive);
 }
 
 bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const uint8_t> bytes,
@@ -158,7 +182,8 @@ bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const 
     if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return false;
 
     if (!steps.proceed(ReplaceStep::create)) return false;
-    auto temporary = create_temporary(target);
+    auto temporary =
+        held->share_rules_hold() ? create_lone_temporary(target) : create_temporary(target);
     if (!temporary) return false;
     if (!steps.proceed(ReplaceStep::write)) return false;
     File &out = steps.writes_through(*temporary);

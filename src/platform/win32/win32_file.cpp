@@ -59,6 +59,7 @@ public:
         return static_cast<int64_t>(length);
     }
     bool translates() const override { return !binary_; }
+    bool share_rules_hold() const override { return true; } // the system keeps them
 
 private:
     int fd_;
@@ -71,6 +72,7 @@ public:
     ~HandleFile() override { ::CloseHandle(h_); }
     HandleFile(const HandleFile &) = delete;
     HandleFile &operator=(const HandleFile &) = delete;
+    bool share_rules_hold() const override { return true; } // the system keeps them
 
     bool seek(int64_t offset) override {
         LARGE_INTEGER to;

@@ -124,7 +124,10 @@ void remove_dead_temporaries(const std::string &target, bool (*alive)(unsigned l
     ::FindClose(search);
 }
 
-void remove_stale_temporaries(const char *path) {
+// Always by the dead-process rule: the held file is closed just before the
+// rename, so another upgrade may hold the file while this one's temporary
+// file is still there.
+void remove_stale_temporaries(const char *path, const File &) {
     if (path) remove_dead_temporaries(path, process_alive);
 }
 
