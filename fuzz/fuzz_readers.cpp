@@ -62,27 +62,37 @@ bool may_lay_down_default(const char *reader) {
            std::strcmp(reader, "read_dat_zlist") == 0;
 }
 
-struct Drive {
-    std::string ini, microscope;
+// A directory of this process's own (under $TMPDIR, else /tmp) for the
+// fuzzed file and a directory that stands for drive C, with the two files
+// other software keeps there. It goes when the process ends, so that a
+// campaign's many processes leave nothing behind, and an upgrade's look
+// for leftovers beside the file meets only the process's own few names.
+struct Scratch {
+    std::string root, file, ini, microscope;
+    Scratch() {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/vorufi-fuzz-XXXXXX";
+        if (!mkdtemp(name.data())) std::abort();
+        root = name;
+        file = root + "/fuzzed.bin";
+        const std::string drive = root + "/drive";
+        std::filesystem::create_directories(drive + "/voru32/sys");
+        std::filesystem::create_directories(drive + "/XL/MC");
+        setenv("VORUFI_DRIVE_C", drive.c_str(), 1);
+        ini = drive + "/voru32/sys/tnhw32.ini";
+        microscope = drive + "/XL/MC/MD.TXT";
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
 };
 
-// A directory that stands for drive C, with the two files other software
-// keeps there.
-Drive make_drive() {
-    char name[] = "/tmp/vorufi-fuzz-drive-XXXXXX";
-    if (!mkdtemp(name)) std::abort();
-    std::filesystem::create_directories(std::string(name) + "/voru32/sys");
-    std::filesystem::create_directories(std::string(name) + "/XL/MC");
-    setenv("VORUFI_DRIVE_C", name, 1);
-    return {std::string(name) + "/voru32/sys/tnhw32.ini", std::string(name) + "/XL/MC/MD.TXT"};
-}
-
-std::string scratch_path() {
-    char name[] = "/tmp/vorufi-fuzz-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    return name;
+const Scratch &scratch() {
+    static const Scratch made;
+    return made;
 }
 
 [[noreturn]] void fault(const char *call, const char *what, int status) {
@@ -219,7 +229,7 @@ const char *call_name(size_t call);
 int make_corpus(const std::string &dir) {
     namespace fs = std::filesystem;
     fs::create_directories(dir);
-    const std::string scratch = scratch_path();
+    const std::string &scratch_file = scratch().file;
     const size_t calls =
         vt::all_readers().size() + vt::all_writers().size() + vt::all_upgrades().size();
     size_t written = 0;
@@ -232,9 +242,9 @@ int make_corpus(const std::string &dir) {
     };
     for (const Kind &kind : kinds()) {
         for (uint8_t mode : {uint8_t{1}, uint8_t{0}}) {
-            fs::remove(scratch);
-            kind.make(mode, scratch.c_str());
-            const vt::Bytes made = vt::read_file(scratch);
+            fs::remove(scratch_file);
+            kind.make(mode, scratch_file.c_str());
+            const vt::Bytes made = vt::read_file(scratch_file);
             const std::string base = std::string(kind.name) + (mode ? "-bin" : "-text");
             // As made, once for every call.
             for (size_t call = 0; call < calls; ++call)
@@ -271,7 +281,7 @@ int make_corpus(const std::string &dir) {
         emit("settings-call" + std::to_string(call), 1 | 2, 0, c, settings);
         emit("settings-microscope-call" + std::to_string(call), 1 | 2 | 4, 0, c, settings);
     }
-    fs::remove(scratch);
+    fs::remove(scratch_file);
     std::printf("%zu seed inputs in %s\n", written, dir.c_str());
     return 0;
 }
@@ -326,8 +336,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const std::string path = scratch_path();
-    static const Drive drive = make_drive();
+    const std::string &path = scratch().file;
+    const Scratch &drive = scratch();
     size_t call;
     size_t file_from = 3;             // after the flags, version and call bytes
     if (size > 0 && data[0] == '@') { // a named call: "@name\0", flags, version, file

@@ -19,6 +19,9 @@ cp build/fuzz/fuzz/vorufi_fuzz_readers build/fuzz/campaign/
 # The seeds too: the test command makes them afresh in build/fuzz.
 rm -rf build/fuzz/campaign/seeds
 cp -r build/fuzz/fuzz-seeds build/fuzz/campaign/seeds
+# The fuzzed files live in memory where it can: a campaign writes, syncs
+# and renames them millions of times.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 log=build/fuzz/campaign.log
 echo "fuzzing for ${seconds}s with $jobs jobs; log in $log"
 build/fuzz/campaign/vorufi_fuzz_readers -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 \
