@@ -19,6 +19,9 @@ namespace vorufi::platform {
 
 namespace {
 
+// Drops the share-mode locks of the open on `fd` (defined with them below).
+void release_share_locks(int fd);
+
 // A descriptor with a position of its own: transfers use pread/pwrite, so
 // a seek costs no system call.
 //
@@ -27,10 +30,17 @@ namespace {
 // directory (which POSIX opens for reading) from a file. Nothing writes
 // through a read-only open, so the page holds what the file held when it
 // was opened, as a read made then would have.
+//
+// Closing gives up the open's share-mode locks first: close() drops them
+// only with the last reference to the open file description, and another
+// process may hold one for a moment (reading /proc/<pid>/fd does), which
+// would refuse the next open of the file. A child forked meanwhile shares
+// the description: only the process that opened the file releases them.
 class PosixFile final : public File {
 public:
-    explicit PosixFile(int fd) : fd_(fd) {}
+    explicit PosixFile(int fd) : fd_(fd), opener_(::getpid()) {}
     ~PosixFile() override {
+        if (::getpid() == opener_) release_share_locks(fd_);
         ::close(fd_);
         if (page_ && !spare_page()) spare_page() = std::move(page_);
     }
@@ -106,6 +116,7 @@ private:
         return page;
     }
     int fd_;
+    pid_t opener_;
     int64_t pos_ = 0;
     std::unique_ptr<char[]> page_;
     size_t page_got_ = 0;
@@ -113,8 +124,8 @@ private:
 
 // Share modes. Every open of the library takes locks on bytes far past any
 // data; the locks belong to the open file description, so they separate
-// threads and processes alike and vanish with the descriptor, even when a
-// process dies. An open may go ahead when its locks are granted and its
+// threads and processes alike. Closing releases them (see PosixFile), and
+// they vanish with the descriptor when a process dies. An open may go ahead when its locks are granted and its
 // tests find nothing.
 //
 // A read lock needs a readable descriptor and a write lock a writable one.
@@ -176,6 +187,17 @@ LockResult lock_range(int fd, short type, Range range) {
     fl.l_len = range.len;
     if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return LockResult::held;
     return (errno == EAGAIN || errno == EACCES) ? LockResult::conflict : LockResult::unsupported;
+}
+
+void release_share_locks(int fd) {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase;
+    fl.l_len = regions(region_a, region_m).len;
+    int r;
+    do r = ::fcntl(fd, F_OFD_SETLK, &fl);
+    while (r != 0 && errno == EINTR);
 }
 
 // The lock of another open file description that meets `range`, if any.
