@@ -179,13 +179,22 @@ constexpr Range regions(Region first, Region last) {
 
 enum class LockResult { held, conflict, unsupported };
 
+// A lock call that a signal interrupts (on a network filesystem, mostly)
+// is made again: it tells nothing about conflicts or lock support.
+int lock_call(int fd, int command, struct flock &fl) {
+    int r;
+    do r = ::fcntl(fd, command, &fl);
+    while (r != 0 && errno == EINTR);
+    return r;
+}
+
 LockResult lock_range(int fd, short type, Range range) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = range.start;
     fl.l_len = range.len;
-    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return LockResult::held;
+    if (lock_call(fd, F_OFD_SETLK, fl) == 0) return LockResult::held;
     return (errno == EAGAIN || errno == EACCES) ? LockResult::conflict : LockResult::unsupported;
 }
 
@@ -195,9 +204,7 @@ void release_share_locks(int fd) {
     fl.l_whence = SEEK_SET;
     fl.l_start = kLockBase;
     fl.l_len = regions(region_a, region_m).len;
-    int r;
-    do r = ::fcntl(fd, F_OFD_SETLK, &fl);
-    while (r != 0 && errno == EINTR);
+    lock_call(fd, F_OFD_SETLK, fl);
 }
 
 // The lock of another open file description that meets `range`, if any.
@@ -207,7 +214,7 @@ std::optional<struct flock> blocker(int fd, Range range, bool &unsupported) {
     fl.l_whence = SEEK_SET;
     fl.l_start = range.start;
     fl.l_len = range.len;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) {
+    if (lock_call(fd, F_OFD_GETLK, fl) != 0) {
         unsupported = true;
         return std::nullopt;
     }
@@ -315,7 +322,12 @@ std::unique_ptr<File> open_shared(const char *path, int flags, bool truncate, un
     bool writable = access == O_WRONLY || access == O_RDWR;
     if (!take_share_locks(fd, readable, writable, share)) return nullptr;
     if (!writable && !file->load_first_page()) return nullptr;
-    if (truncate && ::ftruncate(fd, 0) != 0) return nullptr;
+    if (truncate) {
+        int r;
+        do r = ::ftruncate(fd, 0);
+        while (r != 0 && errno == EINTR);
+        if (r != 0) return nullptr;
+    }
     return file;
 }
 
