@@ -161,6 +161,45 @@ TEST(ShareModes, OpensInAnotherProcessAreSeen) {
     EXPECT_TRUE(open_as(kExclusiveRead, path));
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
+
+// A closed open gives up its share modes at once, even while another
+// process still holds a reference to its open file description (here a
+// forked child; reading /proc/<pid>/fd takes one for a moment). And a child
+// that drops a File it inherited leaves the opener's share modes alone.
+TEST(ShareModes, ClosingReleasesWhateverElseHoldsTheDescription) {
+    vt::TempDir dir;
+    const std::string closed_path = dir.path("closed.bin"), kept_path = dir.path("kept.bin");
+    vt::write_file(closed_path, vt::Bytes(16, 1));
+    vt::write_file(kept_path, vt::Bytes(16, 1));
+    for (const Open &first : {kExclusiveRead, kExclusiveWrite, kDescRead, kItem}) {
+        auto closed = open_as(first, closed_path), kept = open_as(first, kept_path);
+        ASSERT_TRUE(closed && kept) << first.what;
+        int ready[2], release[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) { // holds its copies of both until told otherwise
+            char byte = 0;
+            if (read(release[0], &byte, 1) != 1) _exit(2);
+            kept.reset();
+            if (write(ready[1], &byte, 1) != 1) _exit(3);
+            if (read(release[0], &byte, 1) != 1) _exit(4);
+            _exit(0);
+        }
+        closed.reset();
+        EXPECT_TRUE(open_as(kExclusiveReadWrite, closed_path)) << first.what;
+        char byte = 1;
+        ASSERT_EQ(write(release[1], &byte, 1), 1);
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        EXPECT_FALSE(open_as(kExclusiveReadWrite, kept_path)) << first.what;
+        ASSERT_EQ(write(release[1], &byte, 1), 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << first.what;
+        for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+    }
+}
 #endif
 
 } // namespace

@@ -19,6 +19,9 @@ namespace vorufi::platform {
 
 namespace {
 
+// Drops the share-mode locks of the open on `fd` (defined with them below).
+void release_share_locks(int fd);
+
 // A descriptor with a position of its own: transfers use pread/pwrite, so
 // a seek costs no system call.
 //
@@ -27,10 +30,17 @@ namespace {
 // directory (which POSIX opens for reading) from a file. Nothing writes
 // through a read-only open, so the page holds what the file held when it
 // was opened, as a read made then would have.
+//
+// Closing gives up the open's share-mode locks first: close() drops them
+// only with the last reference to the open file description, and another
+// process may hold one for a moment (reading /proc/<pid>/fd does), which
+// would refuse the next open of the file. A child forked meanwhile shares
+// the description: only the process that opened the file releases them.
 class PosixFile final : public File {
 public:
-    explicit PosixFile(int fd) : fd_(fd) {}
+    explicit PosixFile(int fd) : fd_(fd), opener_(::getpid()) {}
     ~PosixFile() override {
+        if (::getpid() == opener_) release_share_locks(fd_);
         ::close(fd_);
         if (page_ && !spare_page()) spare_page() = std::move(page_);
     }
@@ -109,6 +119,7 @@ private:
         return page;
     }
     int fd_;
+    pid_t opener_;
     int64_t pos_ = 0;
     std::unique_ptr<char[]> page_;
     size_t page_got_ = 0;
@@ -117,8 +128,8 @@ private:
 
 // Share modes. Every open of the library takes locks on bytes far past any
 // data; the locks belong to the open file description, so they separate
-// threads and processes alike and vanish with the descriptor, even when a
-// process dies. An open may go ahead when its locks are granted and its
+// threads and processes alike. Closing releases them (see PosixFile), and
+// they vanish with the descriptor when a process dies. An open may go ahead when its locks are granted and its
 // tests find nothing.
 //
 // A read lock needs a readable descriptor and a write lock a writable one.
@@ -172,14 +183,32 @@ constexpr Range regions(Region first, Region last) {
 
 enum class LockResult { held, conflict, unsupported };
 
+// A lock call that a signal interrupts (on a network filesystem, mostly)
+// is made again: it tells nothing about conflicts or lock support.
+int lock_call(int fd, int command, struct flock &fl) {
+    int r;
+    do r = ::fcntl(fd, command, &fl);
+    while (r != 0 && errno == EINTR);
+    return r;
+}
+
 LockResult lock_range(int fd, short type, Range range) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = range.start;
     fl.l_len = range.len;
-    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return LockResult::held;
+    if (lock_call(fd, F_OFD_SETLK, fl) == 0) return LockResult::held;
     return (errno == EAGAIN || errno == EACCES) ? LockResult::conflict : LockResult::unsupported;
+}
+
+void release_share_locks(int fd) {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase;
+    fl.l_len = regions(region_a, region_m).len;
+    lock_call(fd, F_OFD_SETLK, fl);
 }
 
 // The lock of another open file description that meets `range`, if any.
@@ -189,7 +218,7 @@ std::optional<struct flock> blocker(int fd, Range range, bool &unsupported) {
     fl.l_whence = SEEK_SET;
     fl.l_start = range.start;
     fl.l_len = range.len;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) {
+    if (lock_call(fd, F_OFD_GETLK, fl) != 0) {
         unsupported = true;
         return std::nullopt;
     }
@@ -302,7 +331,12 @@ std::unique_ptr<File> open_shared(const char *path, int flags, bool truncate, un
     if (sharing == Sharing::refused) return nullptr;
     file->set_share_rules_hold(sharing == Sharing::enforced);
     if (!writable && !file->load_first_page()) return nullptr;
-    if (truncate && ::ftruncate(fd, 0) != 0) return nullptr;
+    if (truncate) {
+        int r;
+        do r = ::ftruncate(fd, 0);
+        while (r != 0 && errno == EINTR);
+        if (r != 0) return nullptr;
+    }
     return file;
 }
 
