@@ -129,8 +129,8 @@ private:
 // Share modes. Every open of the library takes locks on bytes far past any
 // data; the locks belong to the open file description, so they separate
 // threads and processes alike. Closing releases them (see PosixFile), and
-// they vanish with the descriptor when a process dies. An open may go ahead when its locks are granted and its
-// tests find nothing.
+// they vanish with the descriptor when a process dies. An open may go
+// ahead when its locks are granted and its tests find nothing.
 //
 // A read lock needs a readable descriptor and a write lock a writable one.
 // Two opens conflict when one has an access that the other denies, so the
