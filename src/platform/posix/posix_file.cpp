@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,19 @@ namespace {
 
 // Drops the share-mode locks of the open on `fd` (defined with them below).
 void release_share_locks(int fd);
+
+// This process's id, kept rather than asked for at every open and close
+// (a system call each), and renewed in the child of a fork.
+std::atomic<pid_t> kept_process_id{0};
+void renew_process_id() { kept_process_id.store(::getpid(), std::memory_order_relaxed); }
+pid_t this_process() {
+    static const int renewed_after_fork = [] {
+        renew_process_id();
+        return ::pthread_atfork(nullptr, nullptr, renew_process_id);
+    }();
+    (void)renewed_after_fork;
+    return kept_process_id.load(std::memory_order_relaxed);
+}
 
 // A descriptor with a position of its own: transfers use pread/pwrite, so
 // a seek costs no system call.
@@ -38,9 +52,9 @@ void release_share_locks(int fd);
 // the description: only the process that opened the file releases them.
 class PosixFile final : public File {
 public:
-    explicit PosixFile(int fd) : fd_(fd), opener_(::getpid()) {}
+    explicit PosixFile(int fd) : fd_(fd), opener_(this_process()) {}
     ~PosixFile() override {
-        if (::getpid() == opener_) release_share_locks(fd_);
+        if (this_process() == opener_) release_share_locks(fd_);
         ::close(fd_);
         if (page_ && !spare_page()) spare_page() = std::move(page_);
     }
