@@ -254,24 +254,36 @@ std::vector<std::string> beside(const std::string &path) {
 // The call reports a failure and leaves the file byte for byte as it was
 // and no temporary file beside it, or succeeds with the same file a clean
 // upgrade makes.
+// An upgrade of its older file at `path` without faults: the file before
+// and after, and the operations the upgrade made (counted by a plan that
+// never fires).
+struct CleanUpgrade {
+    vt::Bytes old_file, new_file;
+    vt::FaultPlan plan;
+};
+void upgrade_cleanly(const vt::UpgradeCall &upgrade, const std::string &path, CleanUpgrade &out) {
+    out.old_file = upgrade.older_file();
+    vt::write_file(path, out.old_file);
+    {
+        vt::FaultScope scope(out.plan);
+        ASSERT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK);
+    }
+    out.new_file = vt::read_file(path);
+    ASSERT_NE(out.new_file, out.old_file);
+    ASSERT_FALSE(out.plan.writes().empty()) << "the temporary file's writes are seen";
+}
+
 TEST(Faults, UpgradesFailingAtEveryOperation) {
     vt::TempDir dir;
     const std::string path = dir.path("upgrade.bin");
     uint64_t points = 0, failures = 0, lost_or_mixed = 0;
     for (const vt::UpgradeCall &upgrade : vt::all_upgrades()) {
         SCOPED_TRACE(upgrade.name);
-        const vt::Bytes old_file = upgrade.older_file();
-        vt::write_file(path, old_file);
-        vt::FaultPlan clean;
-        {
-            vt::FaultScope scope(clean);
-            ASSERT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK);
-        }
-        const vt::Bytes new_file = vt::read_file(path);
-        ASSERT_NE(new_file, old_file);
-        ASSERT_FALSE(clean.writes().empty()) << "the temporary file's writes are seen";
+        CleanUpgrade clean;
+        ASSERT_NO_FATAL_FAILURE(upgrade_cleanly(upgrade, path, clean));
+        const vt::Bytes &old_file = clean.old_file, &new_file = clean.new_file;
         for (vt::Fault fault : {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
-            for (uint64_t k = 0; k < clean.operations(); ++k) {
+            for (uint64_t k = 0; k < clean.plan.operations(); ++k) {
                 SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at " +
                              std::to_string(k));
                 vt::write_file(path, old_file);
@@ -440,15 +452,10 @@ TEST(Faults, UpgradesStoppedDeadAtEveryOperation) {
     uint64_t stops = 0, lost_or_mixed = 0, left_behind = 0;
     for (const vt::UpgradeCall &upgrade : vt::all_upgrades()) {
         SCOPED_TRACE(upgrade.name);
-        const vt::Bytes old_file = upgrade.older_file();
-        vt::write_file(path, old_file);
-        vt::FaultPlan clean;
-        {
-            vt::FaultScope scope(clean);
-            ASSERT_EQ(upgrade.call(1, path.c_str(), 7), FI_OK);
-        }
-        const vt::Bytes new_file = vt::read_file(path);
-        for (uint64_t k = 0; k < clean.operations(); ++k) {
+        CleanUpgrade clean;
+        ASSERT_NO_FATAL_FAILURE(upgrade_cleanly(upgrade, path, clean));
+        const vt::Bytes &old_file = clean.old_file, &new_file = clean.new_file;
+        for (uint64_t k = 0; k < clean.plan.operations(); ++k) {
             vt::write_file(path, old_file);
             int code = in_child([&] {
                 vt::FaultPlan plan(vt::Fault::stop, k);
