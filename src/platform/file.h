@@ -84,26 +84,28 @@ public:
 // a file held open would refuse). On failure (false) the temporary file is
 // removed and `path` is untouched.
 //
-// The new file's name: on POSIX, where `held` excludes others, the lone
-// name "<name>.vorufi-tmp", since no other replacement of the file can be
-// under way; so what a dead process left is found without reading the
-// directory. Otherwise (Windows, filesystems without locks) a name of the
-// process's own, "<name>.vorufi-tmp-<pid>-<n>".
+// The new file's name: on POSIX, where `held`'s share rules hold, the
+// lone name "<name>.vorufi-tmp", since no other replacement of the file
+// can be under way; so what a dead process left is found without reading
+// the directory. Otherwise (Windows, filesystems without locks, names over
+// 200 bytes) a name of the process's own, "<name>.vorufi-tmp-<pid>-<n>".
 bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const uint8_t> bytes,
                   ReplaceSeam *seam = nullptr);
 
 // The temporary name for `path`: in the same directory, the file's name
-// (its first 200 bytes) followed by ".vorufi-tmp-<pid>-<n>"; the lone
-// name ends at ".vorufi-tmp".
+// (its first 200 bytes) followed by ".vorufi-tmp-<pid>-<n>". The lone
+// name ends at ".vorufi-tmp"; a file whose name is longer than 200 bytes
+// has none, since its cut name could be another file's.
 std::string temporary_name(std::string_view path, unsigned long pid, unsigned n);
-std::string lone_temporary_name(std::string_view path);
+std::optional<std::string> lone_temporary_name(std::string_view path);
 // True when `entry`, a name in the directory of `path`, is one of the
 // names above.
 bool is_temporary_name(std::string_view path, std::string_view entry);
 
 // Removes, while `held` keeps the file's other opens out, the temporary
 // files that replacements of `path` left behind when their process died:
-// a regular file of the lone name, where `held` excludes others on POSIX;
+// a regular file of the lone name, where `held`'s share rules hold on
+// POSIX and the file has a lone name;
 // otherwise regular files named as temporary_name(path, pid, n) whose pid
 // names no running process. A running process's stay, this one's too: its
 // replacement may be under way.

@@ -14,12 +14,12 @@ constexpr const char *kSeparators = "/\\:";
 #else
 constexpr const char *kSeparators = "/";
 #endif
+constexpr size_t kNameKept = 200;
 } // namespace
 
 std::string temporary_name(std::string_view path, unsigned long pid, unsigned n) {
     size_t cut = path.find_last_of(kSeparators);
     size_t name_start = cut == std::string_view::npos ? 0 : cut + 1;
-    constexpr size_t kNameKept = 200;
     std::string name(path.substr(0, name_start + std::min(path.size() - name_start, kNameKept)));
     name += ".vorufi-tmp-" + std::to_string(pid) + "-" + std::to_string(n);
     return name;
@@ -34,18 +34,22 @@ TemporaryPattern temporary_pattern(const std::string &target) {
     return {target.substr(0, cut + 1), prefix.substr(cut + 1)};
 }
 
-std::string lone_temporary_name(std::string_view path) {
-    std::string name = temporary_name(path, 0, 0);
-    name.resize(name.size() - 4); // without "-0-0"
-    return name;
+std::optional<std::string> lone_temporary_name(std::string_view path) {
+    size_t cut = path.find_last_of(kSeparators);
+    size_t name_start = cut == std::string_view::npos ? 0 : cut + 1;
+    // A name cut short could be another file's too.
+    if (path.size() - name_start > kNameKept) return std::nullopt;
+    return std::string(path) + ".vorufi-tmp";
 }
 
 bool is_temporary_name(std::string_view path, std::string_view entry) {
-    const std::string lone = lone_temporary_name(path);
-    size_t cut = lone.find_last_of(kSeparators);
-    std::string_view lone_name(lone);
-    if (cut != std::string::npos) lone_name.remove_prefix(cut + 1);
-    return entry == lone_name || temporary_owner(path, entry).has_value();
+    if (auto lone = lone_temporary_name(path)) {
+        std::string_view lone_name(*lone);
+        size_t cut = lone_name.find_last_of(kSeparators);
+        if (cut != std::string_view::npos) lone_name.remove_prefix(cut + 1);
+        if (entry == lone_name) return true;
+    }
+    return temporary_owner(path, entry).has_value();
 }
 
 std::optional<unsigned long> temporary_owner(std::string_view path, std::string_view entry) {

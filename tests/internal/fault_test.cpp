@@ -494,10 +494,10 @@ TEST(Faults, AnUpgradeRemovesOnlyItsFilesLeftover) {
     const std::string path = dir.path("settings.cfg");
     const vt::UpgradeCall &upgrade = vt::all_upgrades()[1];
     ASSERT_STREQ(upgrade.name, "cfg_update");
-    const std::string lone = vorufi::platform::lone_temporary_name(path);
+    const std::string lone = *vorufi::platform::lone_temporary_name(path);
     const std::vector<std::string> kept = {
         lone + ".bak", lone + "-", vorufi::platform::temporary_name(path, 999999, 1),
-        vorufi::platform::lone_temporary_name(dir.path("other.cfg"))};
+        *vorufi::platform::lone_temporary_name(dir.path("other.cfg"))};
     for (bool current : {false, true}) { // an upgrade that rewrites, and one that has nothing to do
         SCOPED_TRACE(current ? "current file" : "older file");
         if (!current) vt::write_file(path, upgrade.older_file());
@@ -518,7 +518,8 @@ TEST(Faults, AnUpgradeRemovesOnlyItsFilesLeftover) {
 
 // Which name a replacement writes under: the lone name when the held open's
 // share rules hold, a name of the process's own when they do not (here an
-// open in memory, as on a filesystem without locks).
+// open in memory, as on a filesystem without locks) or when the file's
+// name is too long to keep whole (two such files could share a cut name).
 TEST(Faults, ReplacementsNameTheirFileByWhetherTheShareRulesHold) {
     struct Looking final : vorufi::platform::ReplaceSeam {
         std::string path;
@@ -528,30 +529,36 @@ TEST(Faults, ReplacementsNameTheirFileByWhetherTheShareRulesHold) {
             return true;
         }
     };
+    struct Case {
+        std::string name;
+        bool rules_hold, lone_name;
+    };
+    const Case cases[] = {{"sample.spc", true, true},
+                          {"sample.spc", false, false},
+                          {std::string(200, 'n') + ".spc", true, false}};
     vt::TempDir dir;
-    const std::string path = dir.path("sample.spc");
     const vt::Bytes bytes = {9, 8, 7};
     std::vector<uint8_t> image;
-    for (bool rules_hold : {true, false}) {
-        SCOPED_TRACE(rules_hold ? "share rules hold" : "no share rules");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 12) + (c.rules_hold ? ", share rules hold" : ", none"));
+        const std::string path = dir.path(c.name);
         vt::write_file(path, {1});
         std::unique_ptr<vorufi::platform::File> held =
-            rules_hold ? vorufi::platform::open_handle(path.c_str(),
-                                                       vorufi::platform::Access::read_write, 0,
-                                                       vorufi::platform::Disposition::open_existing)
-                       : std::make_unique<vorufi::platform::MemoryFile>(image);
+            c.rules_hold
+                ? vorufi::platform::open_handle(path.c_str(), vorufi::platform::Access::read_write,
+                                                0, vorufi::platform::Disposition::open_existing)
+                : std::make_unique<vorufi::platform::MemoryFile>(image);
         ASSERT_TRUE(held);
-        ASSERT_EQ(held->share_rules_hold(), rules_hold);
+        ASSERT_EQ(held->share_rules_hold(), c.rules_hold);
         Looking seam;
         seam.path = path;
         ASSERT_TRUE(vorufi::platform::replace_file(path.c_str(), std::move(held), bytes, &seam));
         EXPECT_EQ(vt::read_file(path), bytes);
         ASSERT_EQ(seam.seen.size(), 1u);
-        const std::string lone = vorufi::platform::lone_temporary_name(path);
-        const bool lone_name = seam.seen[0] == lone.substr(lone.find_last_of('/') + 1);
-        EXPECT_EQ(lone_name, rules_hold) << seam.seen[0];
+        EXPECT_EQ(seam.seen[0] == c.name + ".vorufi-tmp", c.lone_name) << seam.seen[0];
         EXPECT_TRUE(vorufi::platform::is_temporary_name(path, seam.seen[0]));
         EXPECT_TRUE(beside(path).empty());
+        std::filesystem::remove(path);
     }
 }
 

@@ -98,8 +98,7 @@ bool remove_regular(const std::string &name) {
 // Under the lone name, for a file that is held exclusively: a file already
 // there is one that a dead process left (no other replacement of the held
 // file can be under way), so it goes. Anything else of that name refuses.
-std::unique_ptr<Temporary> create_lone_temporary(const std::string &target) {
-    std::string name = lone_temporary_name(target);
+std::unique_ptr<Temporary> create_lone_temporary(const std::string &name) {
     int fd = create_exclusively(name);
     if (fd < 0 && errno == EEXIST && remove_regular(name)) fd = create_exclusively(name);
     if (fd < 0) return nullptr;
@@ -166,7 +165,8 @@ void remove_dead_temporaries(const std::string &target, bool (*alive)(unsigned l
 void remove_stale_temporaries(const char *path, const File &held) {
     if (!path) return;
     std::string target = resolved(path);
-    if (held.share_rules_hold()) remove_regular(lone_temporary_name(target));
+    auto lone = lone_temporary_name(target);
+    if (held.share_rules_hold() && lone) remove_regular(*lone);
     else remove_dead_temporaries(target, process_alive);
 }
 
@@ -182,8 +182,9 @@ bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const 
     if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return false;
 
     if (!steps.proceed(ReplaceStep::create)) return false;
-    auto temporary =
-        held->share_rules_hold() ? create_lone_temporary(target) : create_temporary(target);
+    auto lone = lone_temporary_name(target);
+    auto temporary = held->share_rules_hold() && lone ? create_lone_temporary(*lone)
+                                                      : create_temporary(target);
     if (!temporary) return false;
     if (!steps.proceed(ReplaceStep::write)) return false;
     File &out = steps.writes_through(*temporary);
