@@ -18,27 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using vt::vorufi;
-
-json parsed(const vt::Outcome &o) {
-    EXPECT_EQ(o.status, 0) << o.err;
-    return json::parse(o.out);
-}
-
-void set_version(const std::string &path, float version) {
-    vt::Bytes image = vt::read_file(path);
-    vt::put(image, 0, version);
-    vt::write_file(path, image);
-}
-
-std::string hex(const void *bytes, size_t n) {
-    std::string s;
-    char two[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", static_cast<const uint8_t *>(bytes)[i]);
-        s += two;
-    }
-    return s;
-}
+using vt::hex;
+using vt::parsed;
+using vt::set_version;
 
 // A spectrum of eight channels with parameters, as the example client makes it.
 std::string make_spectrum(const vt::TempDir &dir, const std::string &name) {

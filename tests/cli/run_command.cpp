@@ -1,10 +1,15 @@
 #include "cli/run_command.h"
 
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -59,6 +64,27 @@ Outcome vorufi(const std::vector<std::string> &args) {
     unlink(out_name);
     unlink(err_name);
     return outcome;
+}
+
+nlohmann::json parsed(const Outcome &o) {
+    EXPECT_EQ(o.status, 0) << o.err;
+    return nlohmann::json::parse(o.out);
+}
+
+std::string hex(const void *bytes, size_t n) {
+    std::string s;
+    char two[3];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(two, sizeof two, "%02x", static_cast<const uint8_t *>(bytes)[i]);
+        s += two;
+    }
+    return s;
+}
+
+void set_version(const std::string &path, float version) {
+    Bytes image = read_file(path);
+    put(image, 0, version);
+    write_file(path, image);
 }
 
 } // namespace vt

@@ -1,6 +1,9 @@
 // Runs the vorufi command as a user would, with its output captured.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,5 +17,14 @@ struct Outcome {
 };
 
 Outcome vorufi(const std::vector<std::string> &args);
+
+// The JSON a command printed; a failed command fails the test.
+nlohmann::json parsed(const Outcome &o);
+
+// Bytes as lower-case hex digits, as the command shows raw fields.
+std::string hex(const void *bytes, size_t n);
+
+// Stamps the file at `path` with another version.
+void set_version(const std::string &path, float version);
 
 } // namespace vt

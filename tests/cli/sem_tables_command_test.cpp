@@ -20,21 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using vt::vorufi;
-
-json parsed(const vt::Outcome &o) {
-    EXPECT_EQ(o.status, 0) << o.err;
-    return json::parse(o.out);
-}
-
-std::string hex(const void *bytes, size_t n) {
-    std::string s;
-    char two[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", static_cast<const uint8_t *>(bytes)[i]);
-        s += two;
-    }
-    return s;
-}
+using vt::hex;
+using vt::parsed;
 
 class TablesCommand : public ::testing::Test {
 protected:

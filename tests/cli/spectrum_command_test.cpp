@@ -14,17 +14,12 @@ namespace {
 
 using nlohmann::json;
 using vt::vorufi;
+using vt::set_version;
 
 json shown(const std::string &path) {
     vt::Outcome o = vorufi({"show", "--json", path});
     EXPECT_EQ(o.status, 0) << o.err;
     return json::parse(o.out)["sections"];
-}
-
-void set_version(const std::string &path, float version) {
-    vt::Bytes image = vt::read_file(path);
-    vt::put(image, 0, version);
-    vt::write_file(path, image);
 }
 
 // A spectrum with a label, two regions of interest and two result lines.
