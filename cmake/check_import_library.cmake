@@ -1,20 +1,16 @@
-# Checks the kit's MSVC import library against src/exports.list: every
-# export is there under its stdcall decoration (_name@4n), imported by its
-# plain name, and nothing else is.
-# cmake -DLIBRARY=vorufi32.lib -DLIST=exports.list -DREADOBJ=llvm-readobj -P ...
-file(STRINGS "${LIST}" lines)
+# Checks the kit's MSVC import library against the export list
+# (exports.json, made from src/exports.list): every export is there under
+# its stdcall decoration (_name@4n), imported by its plain name, and
+# nothing else is.
+# cmake -DLIBRARY=vorufi32.lib -DEXPORTS_JSON=exports.json -DREADOBJ=llvm-readobj -P ...
+file(READ "${EXPORTS_JSON}" json)
+string(JSON count LENGTH "${json}" exports)
+math(EXPR last "${count} - 1")
 set(expected "")
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "#.*" "" line "${line}")
-  string(STRIP "${line}" line)
-  if(NOT line STREQUAL "")
-    string(REGEX REPLACE "[ \t]*->.*" "" line "${line}") # the result takes no slot
-    string(REGEX REPLACE "[ \t]+" ";" words "${line}")
-    list(POP_FRONT words name)
-    list(LENGTH words nparams)
-    math(EXPR bytes "4 * ${nparams}")
-    list(APPEND expected "_${name}@${bytes}")
-  endif()
+foreach(i RANGE ${last})
+  string(JSON name GET "${json}" exports ${i} name)
+  string(JSON bytes GET "${json}" exports ${i} stack_bytes)
+  list(APPEND expected "_${name}@${bytes}")
 endforeach()
 
 execute_process(COMMAND "${READOBJ}" "${LIBRARY}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)

@@ -1,15 +1,14 @@
-# Checks a built library against src/exports.list: it exports exactly the
-# listed names, undecorated; the DLL imports only system DLLs.
-# cmake -DLIBRARY=... -DLIST=... -DWINDOWS=ON|OFF -P check_library.cmake
-file(STRINGS "${LIST}" lines)
+# Checks a built library against the export list (exports.json, made from
+# src/exports.list): it exports exactly the listed names, undecorated; the
+# DLL imports only system DLLs.
+# cmake -DLIBRARY=... -DEXPORTS_JSON=... -DWINDOWS=ON|OFF -P check_library.cmake
+file(READ "${EXPORTS_JSON}" json)
+string(JSON count LENGTH "${json}" exports)
+math(EXPR last "${count} - 1")
 set(expected "")
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "#.*" "" line "${line}")
-  string(STRIP "${line}" line)
-  if(NOT line STREQUAL "")
-    string(REGEX REPLACE "[ \t].*" "" name "${line}")
-    list(APPEND expected "${name}")
-  endif()
+foreach(i RANGE ${last})
+  string(JSON name GET "${json}" exports ${i} name)
+  list(APPEND expected "${name}")
 endforeach()
 
 set(exported "")

@@ -163,6 +163,7 @@ Json exports_json(const char *list_path) {
         Json params = Json::array();
         std::string result = "status";
         while (words >> word) {
+            if (word == "=") break; // what it runs follows
             if (word == "->") {
                 words >> result;
                 break;

@@ -292,4 +292,19 @@ fi_status write_evch(File &file, float evch_in) {
     return FI_OK;
 }
 
+fi_status create_default(uint32_t binary_mode, const char *path, uint32_t header_value) {
+    return frame::guarded([&] {
+        const DefaultInputs inputs = gather_default_inputs(path); // before the file is touched
+        return frame::with_file(create_in_place, path, binary_mode, [&](File &file) {
+            return write_default_cfg(file, header_value, inputs);
+        });
+    });
+}
+
+fi_status create_csp_default(uint32_t binary_mode, const char *path, uint32_t header_value) {
+    return frame::with_file(create_in_place, path, binary_mode, [&](File &file) {
+        return write_csp_default_cfg(file, header_value);
+    });
+}
+
 } // namespace vorufi::cfg

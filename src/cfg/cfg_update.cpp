@@ -418,16 +418,3 @@ fi_status update(uint32_t binary_mode, const char *path, uint32_t header_value, 
 }
 
 } // namespace vorufi::cfg
-
-extern "C" {
-
-fi_status VORUFI_CALL cfg_update(uint32_t binary_mode, const char *path, uint32_t header_value) {
-    return vorufi::cfg::update(binary_mode, path, header_value, false);
-}
-
-fi_status VORUFI_CALL csp_cfg_update(uint32_t binary_mode, const char *path,
-                                     uint32_t header_value) {
-    return vorufi::cfg::update(binary_mode, path, header_value, true);
-}
-
-} // extern "C"

@@ -62,6 +62,9 @@ DefaultInputs gather_default_inputs(const char *path);
 // that no default covers keep their contents.
 fi_status write_default_cfg(File &file, uint32_t header_value, const DefaultInputs &inputs);
 fi_status write_csp_default_cfg(File &file, uint32_t header_value);
+// create_def_cfg and csp_create_def_cfg.
+fi_status create_default(uint32_t binary_mode, const char *path, uint32_t header_value);
+fi_status create_csp_default(uint32_t binary_mode, const char *path, uint32_t header_value);
 
 // Opens the file as the section says and runs one direction of it.
 fi_status run_read(const Section &section, uint32_t binary_mode, const char *path, Args args);

@@ -52,6 +52,8 @@ fi_status write_row(int32_t descriptor, int32_t count, const void *cells, Ending
 
 using namespace vorufi::dat;
 
+// By hand (= hand in src/exports.list): these work on an open results
+// descriptor, not on a file named by a path.
 extern "C" {
 
 fi_status VORUFI_CALL write_results_data(int32_t descriptor, int32_t count, const void *cells) {

@@ -47,6 +47,8 @@ fi_status write_block(int32_t descriptor, Rows rows, frame::ConstArgs args) noex
 
 using namespace vorufi::dat;
 
+// By hand (= hand in src/exports.list): these work on an open results
+// descriptor, not on a file named by a path.
 extern "C" {
 
 uint8_t VORUFI_CALL open_dat(uint32_t binary_mode, const char *path, int32_t *descriptor,

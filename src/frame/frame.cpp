@@ -341,3 +341,16 @@ fi_status write_section(File &file, const Writer &writer, ConstArgs args) {
 }
 
 } // namespace vorufi::frame
+
+namespace vorufi::frame {
+
+fi_status create_header(uint32_t binary_mode, const char *path, uint32_t header_value) {
+    return with_file(descriptor(platform::DescriptorMode::create), path, binary_mode,
+                     [&](File &file) {
+                         Cursor cursor(file);
+                         write_header(cursor, FORMAT_VERSION, header_value);
+                         return FI_OK;
+                     });
+}
+
+} // namespace vorufi::frame

@@ -308,4 +308,23 @@ inline fi_status run(const Writer &writer, uint32_t binary_mode, const char *pat
                      [&](File &file) { return write_section(file, writer, args); });
 }
 
+// A section of a family's table as its read_ and write_ exports run it;
+// the generated export bodies call run_read / run_write on it.
+struct ReadWrite {
+    Reader read;
+    Writer write;
+};
+inline fi_status run_read(const ReadWrite &section, uint32_t binary_mode, const char *path,
+                          Args args) noexcept {
+    return run(section.read, binary_mode, path, args);
+}
+inline fi_status run_write(const ReadWrite &section, uint32_t binary_mode, const char *path,
+                           ConstArgs args) noexcept {
+    return run(section.write, binary_mode, path, args);
+}
+
+// The header-only creator (create_cfg, create_oxide, create_std): the
+// version and header_value on a new file.
+fi_status create_header(uint32_t binary_mode, const char *path, uint32_t header_value);
+
 } // namespace vorufi::frame

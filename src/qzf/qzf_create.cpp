@@ -1,10 +1,10 @@
 // The two quantification creators: the bare header, or the header and
 // every default of the layout.
 #include "qzf/layout.h"
+#include "qzf/sections.h"
 #include "vorufi/qzf.h"
 
 namespace vorufi::qzf {
-namespace {
 
 static_assert(QZF_DEFAULT_FILE_SIZE == default_file_size);
 
@@ -19,18 +19,4 @@ fi_status create(uint32_t binary_mode, const char *path, uint32_t header_value_i
     });
 }
 
-} // namespace
 } // namespace vorufi::qzf
-
-extern "C" {
-
-fi_status VORUFI_CALL create_qzf(uint32_t binary_mode, const char *path, uint32_t header_value) {
-    return vorufi::qzf::create(binary_mode, path, header_value, false);
-}
-
-fi_status VORUFI_CALL create_def_qzf(uint32_t binary_mode, const char *path,
-                                     uint32_t header_value) {
-    return vorufi::qzf::create(binary_mode, path, header_value, true);
-}
-
-} // extern "C"

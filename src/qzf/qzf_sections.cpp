@@ -3,6 +3,7 @@
 // check and the standards-table defaults are the only code of their own.
 #include "frame/describe.h"
 #include "qzf/layout.h"
+#include "qzf/sections.h"
 #include "vorufi/qzf.h"
 
 #include <cmath>
@@ -113,17 +114,6 @@ constexpr Row int_ratio_rows[] = {
     {int_ratio_b, 4, since(0.58f)},
     {int_ratio_c, 5, since(0.58f)},
 };
-constexpr Reader int_ratio_reader{read_only, false, int_ratio_rows};
-
-fi_status read_section(frame::Rows rows, uint32_t binary_mode, const char *path, Args args) {
-    return frame::run(Reader{read_only, true, rows}, binary_mode, path, args);
-}
-
-fi_status write_section(frame::Rows rows, uint32_t binary_mode, const char *path, ConstArgs args,
-                const frame::Opening &opening = write_only) {
-    return frame::run(Writer{opening, rows}, binary_mode, path, args);
-}
-
 // ---- peak to background ----
 
 struct PeakToBack {
@@ -150,6 +140,44 @@ PeakToBack checked(PeakToBack p) {
 } // namespace
 } // namespace vorufi::qzf
 
+namespace vorufi::qzf::sections {
+
+using frame::Reader;
+using frame::ReadWrite;
+using frame::Writer;
+
+// Most sections: descriptor access, the header check, one row table.
+template <const auto &rows> constexpr ReadWrite table(frame::Opening write_opening = write_only) {
+    return {Reader{read_only, true, rows}, Writer{write_opening, rows}};
+}
+
+constexpr ReadWrite omitted_elems = table<omitted_elems_rows>();
+constexpr ReadWrite peak_parm = table<peak_parm_rows>();
+constexpr ReadWrite peak_strips = table<peak_strips_rows>();
+constexpr ReadWrite match_filename = table<match_filename_rows>();
+constexpr ReadWrite match_elements = table<match_elements_rows>();
+constexpr ReadWrite coat = table<coat_rows>();
+constexpr ReadWrite num_o_atoms = table<num_o_atoms_rows>();
+constexpr ReadWrite light_elem_corr = table<light_elem_corr_rows>();
+constexpr ReadWrite elem_shell_trans = table<elem_shell_trans_rows>(read_write);
+// The writer reads the version (never refusing it) to decide method_4; a
+// file with no version counts as older and keeps its bytes at 2762.
+constexpr ReadWrite methods{Reader{read_only, true, methods_read_rows},
+                            Writer{read_write, methods_write_rows, true}};
+constexpr ReadWrite norm_percent = table<norm_percent_rows>(read_write);
+constexpr ReadWrite simul = table<simul_rows>();
+constexpr ReadWrite zaf = table<zaf_rows>();
+constexpr ReadWrite pei_table = table<pei_table_rows>();
+constexpr ReadWrite standards{Reader{read_only, true, standards_read_rows},
+                              Writer{write_only, standards_write_rows}};
+// Its reader is by hand (the default paths of older files).
+constexpr ReadWrite std_table = table<std_table_rows>();
+constexpr ReadWrite known_conc = table<known_conc_rows>();
+constexpr ReadWrite int_ratio{Reader{read_only, false, int_ratio_rows},
+                              Writer{write_only, int_ratio_rows}};
+
+} // namespace vorufi::qzf::sections
+
 using namespace vorufi::qzf;
 using vorufi::frame::Cursor;
 using vorufi::frame::File;
@@ -157,34 +185,7 @@ using vorufi::frame::with_file;
 
 extern "C" {
 
-fi_status VORUFI_CALL read_qzf_omitted_elems(uint32_t m, const char *path, int16_t *omitted_count,
-                                             int16_t *omitted_z, float *peak_params) {
-    return read_section(omitted_elems_rows, m, path, {omitted_count, omitted_z, peak_params});
-}
-fi_status VORUFI_CALL write_qzf_omitted_elems(uint32_t m, const char *path,
-                                              const int16_t *omitted_count,
-                                              const int16_t *omitted_z, const float *peak_params) {
-    return write_section(omitted_elems_rows, m, path, {omitted_count, omitted_z, peak_params});
-}
-
-fi_status VORUFI_CALL read_qzf_peak_parm(uint32_t m, const char *path, int16_t *omitted_count,
-                                         int16_t *omitted_z, float *peak_params) {
-    return read_section(peak_parm_rows, m, path, {omitted_count, omitted_z, peak_params});
-}
-fi_status VORUFI_CALL write_qzf_peak_parm(uint32_t m, const char *path,
-                                          const int16_t *omitted_count, const int16_t *omitted_z,
-                                          const float *peak_params) {
-    return write_section(peak_parm_rows, m, path, {omitted_count, omitted_z, peak_params});
-}
-
-fi_status VORUFI_CALL read_qzf_peak_strips(uint32_t m, const char *path, int16_t *peak_strips) {
-    return read_section(peak_strips_rows, m, path, {peak_strips});
-}
-fi_status VORUFI_CALL write_qzf_peak_strips(uint32_t m, const char *path,
-                                            const int16_t *peak_strips) {
-    return write_section(peak_strips_rows, m, path, {peak_strips});
-}
-
+// The peak-to-background pair holds its values to one rule (checked).
 // The rule judges what the file delivered. Bytes that it did not deliver
 // keep the caller's contents, so a file that ends before the pair leaves
 // both variables exactly as they were.
@@ -228,119 +229,6 @@ fi_status VORUFI_CALL write_qzf_peak_to_back(uint32_t m, const char *path, const
     });
 }
 
-fi_status VORUFI_CALL read_qzf_match_filename(uint32_t m, const char *path, void *match_filename) {
-    return read_section(match_filename_rows, m, path, {match_filename});
-}
-fi_status VORUFI_CALL write_qzf_match_filename(uint32_t m, const char *path,
-                                               const void *match_filename) {
-    return write_section(match_filename_rows, m, path, {match_filename});
-}
-
-fi_status VORUFI_CALL read_qzf_match_elements(uint32_t m, const char *path, int16_t *a,
-                                              int16_t *b, float *c, int16_t *d, float *e) {
-    return read_section(match_elements_rows, m, path, {a, b, c, d, e});
-}
-fi_status VORUFI_CALL write_qzf_match_elements(uint32_t m, const char *path, const int16_t *a,
-                                               const int16_t *b, const float *c,
-                                               const int16_t *d, const float *e) {
-    return write_section(match_elements_rows, m, path, {a, b, c, d, e});
-}
-
-fi_status VORUFI_CALL read_qzf_coat(uint32_t m, const char *path, int16_t *coat_element,
-                                    float *coat_value, uint8_t *coat_flag) {
-    return read_section(coat_rows, m, path, {coat_element, coat_value, coat_flag});
-}
-fi_status VORUFI_CALL write_qzf_coat(uint32_t m, const char *path, const int16_t *coat_element,
-                                     const float *coat_value, const uint8_t *coat_flag) {
-    return write_section(coat_rows, m, path, {coat_element, coat_value, coat_flag});
-}
-
-fi_status VORUFI_CALL read_qzf_num_o_atoms(uint32_t m, const char *path, int16_t *num_o_atoms) {
-    return read_section(num_o_atoms_rows, m, path, {num_o_atoms});
-}
-fi_status VORUFI_CALL write_qzf_num_o_atoms(uint32_t m, const char *path,
-                                            const int16_t *num_o_atoms) {
-    return write_section(num_o_atoms_rows, m, path, {num_o_atoms});
-}
-
-fi_status VORUFI_CALL read_qzf_light_elem_corr(uint32_t m, const char *path, float *a, float *b,
-                                               float *c) {
-    return read_section(light_elem_corr_rows, m, path, {a, b, c});
-}
-fi_status VORUFI_CALL write_qzf_light_elem_corr(uint32_t m, const char *path, const float *a,
-                                                const float *b, const float *c) {
-    return write_section(light_elem_corr_rows, m, path, {a, b, c});
-}
-
-fi_status VORUFI_CALL read_qzf_elem_shell_trans(uint32_t m, const char *path,
-                                                uint8_t *elem_shell_trans) {
-    return read_section(elem_shell_trans_rows, m, path, {elem_shell_trans});
-}
-fi_status VORUFI_CALL write_qzf_elem_shell_trans(uint32_t m, const char *path,
-                                                 const uint8_t *elem_shell_trans) {
-    return write_section(elem_shell_trans_rows, m, path, {elem_shell_trans}, read_write);
-}
-
-fi_status VORUFI_CALL read_qzf_methods(uint32_t m, const char *path, int16_t *method_1,
-                                       int16_t *method_2, int16_t *method_3, int16_t *method_4,
-                                       int16_t *method_5) {
-    return read_section(methods_read_rows, m, path, {method_1, method_2, method_3, method_4, method_5});
-}
-// Reads the version (never refusing it) to decide method_4; a file with no
-// version counts as older and keeps its bytes at 2762.
-fi_status VORUFI_CALL write_qzf_methods(uint32_t m, const char *path, const int16_t *method_1,
-                                        const int16_t *method_2, const int16_t *method_3,
-                                        const int16_t *method_4, const int16_t *method_5) {
-    return vorufi::frame::run(Writer{read_write, methods_write_rows, true}, m, path,
-                              {method_1, method_2, method_3, method_4, method_5});
-}
-
-fi_status VORUFI_CALL read_qzf_norm_percent(uint32_t m, const char *path, float *norm_percent) {
-    return read_section(norm_percent_rows, m, path, {norm_percent});
-}
-fi_status VORUFI_CALL write_qzf_norm_percent(uint32_t m, const char *path,
-                                             const float *norm_percent) {
-    return write_section(norm_percent_rows, m, path, {norm_percent}, read_write);
-}
-
-fi_status VORUFI_CALL read_qzf_simul(uint32_t m, const char *path, int16_t *a, int16_t *b, void *c,
-                                     void *d, void *e) {
-    return read_section(simul_rows, m, path, {a, b, c, d, e});
-}
-fi_status VORUFI_CALL write_qzf_simul(uint32_t m, const char *path, const int16_t *a,
-                                      const int16_t *b, const void *c, const void *d,
-                                      const void *e) {
-    return write_section(simul_rows, m, path, {a, b, c, d, e});
-}
-
-fi_status VORUFI_CALL read_qzf_zaf(uint32_t m, const char *path, int16_t *a, void *b, void *c) {
-    return read_section(zaf_rows, m, path, {a, b, c});
-}
-fi_status VORUFI_CALL write_qzf_zaf(uint32_t m, const char *path, const int16_t *a, const void *b,
-                                    const void *c) {
-    return write_section(zaf_rows, m, path, {a, b, c});
-}
-
-fi_status VORUFI_CALL read_qzf_pei_table(uint32_t m, const char *path, int16_t *pei_table_num,
-                                         void *pei_table_names) {
-    return read_section(pei_table_rows, m, path, {pei_table_num, pei_table_names});
-}
-fi_status VORUFI_CALL write_qzf_pei_table(uint32_t m, const char *path,
-                                          const int16_t *pei_table_num,
-                                          const void *pei_table_names) {
-    return write_section(pei_table_rows, m, path, {pei_table_num, pei_table_names});
-}
-
-fi_status VORUFI_CALL read_qzf_standards(uint32_t m, const char *path, int16_t *a, void *b,
-                                         void *c, void *d, void *e, float *f) {
-    return read_section(standards_read_rows, m, path, {a, b, c, d, e, f});
-}
-fi_status VORUFI_CALL write_qzf_standards(uint32_t m, const char *path, const int16_t *a,
-                                          const void *b, const void *c, const void *d,
-                                          const void *e, const float *f) {
-    return write_section(standards_write_rows, m, path, {a, b, c, d, e, f});
-}
-
 // Before 0.2 the file names no standards tables: the default paths go to
 // bytes 0..25 and 96..121 of the buffer, and nothing else of it changes.
 fi_status VORUFI_CALL read_qzf_std_table(uint32_t m, const char *path, int16_t *std_table_num_out,
@@ -362,29 +250,13 @@ fi_status VORUFI_CALL read_qzf_std_table(uint32_t m, const char *path, int16_t *
         return FI_OK;
     });
 }
-fi_status VORUFI_CALL write_qzf_std_table(uint32_t m, const char *path,
-                                          const int16_t *std_table_num_in, const void *names) {
-    return write_section(std_table_rows, m, path, {std_table_num_in, names});
-}
 
-fi_status VORUFI_CALL read_qzf_known_conc(uint32_t m, const char *path, int16_t *count, void *a,
-                                          void *b, void *c) {
-    return read_section(known_conc_rows, m, path, {count, a, b, c});
-}
-fi_status VORUFI_CALL write_qzf_known_conc(uint32_t m, const char *path, const int16_t *count,
-                                           const void *a, const void *b, const void *c) {
-    return write_section(known_conc_rows, m, path, {count, a, b, c});
-}
-
-fi_status VORUFI_CALL read_qzf_int_ratio(uint32_t m, const char *path, int16_t *a, int16_t *b,
-                                         int16_t *c) {
-    return vorufi::frame::run(int_ratio_reader, m, path, {a, b, c});
-}
+// The three values come by value: their low 16 bits are written.
 fi_status VORUFI_CALL write_qzf_int_ratio(uint32_t m, const char *path, int32_t a, int32_t b,
                                           int32_t c) {
     const int16_t low[] = {static_cast<int16_t>(a), static_cast<int16_t>(b),
                            static_cast<int16_t>(c)};
-    return write_section(int_ratio_rows, m, path, {&low[0], &low[1], &low[2]});
+    return vorufi::frame::run(sections::int_ratio.write, m, path, {&low[0], &low[1], &low[2]});
 }
 
 } // extern "C"
@@ -424,7 +296,7 @@ constexpr Field known_conc_fields[] = {
     {"known_conc_count"}, {"known_conc_a"}, {"known_conc_b"}, {"known_conc_c"}};
 constexpr Field int_ratio_fields[] = {{"int_ratio_a"}, {"int_ratio_b"}, {"int_ratio_c"}};
 
-constexpr Section sections[] = {
+constexpr Section described[] = {
     {"omitted_elems", "read_qzf_omitted_elems", omitted_elems_rows, omitted_elems_fields},
     {"peak_parm", "read_qzf_peak_parm", peak_parm_rows, omitted_elems_fields},
     {"elem_shell_trans", "read_qzf_elem_shell_trans", elem_shell_trans_rows,
@@ -447,10 +319,10 @@ constexpr Section sections[] = {
     {"known_conc", "read_qzf_known_conc", known_conc_rows, known_conc_fields},
     {"int_ratio", "read_qzf_int_ratio", int_ratio_rows, int_ratio_fields},
 };
-static_assert(frame::well_described(sections));
+static_assert(frame::well_described(described));
 
 } // namespace
 
-frame::Sections described_sections() { return sections; }
+frame::Sections described_sections() { return described; }
 
 } // namespace vorufi::qzf

@@ -144,6 +144,8 @@ frame::Sections described_sections() { return sections; }
 
 } // namespace vorufi::sem
 
+// By hand (= hand in src/exports.list): the reader lays down a missing
+// or short file and upgrades the record in memory; the record moves whole.
 extern "C" {
 
 fi_status VORUFI_CALL create_def_sem(uint32_t binary_mode, const char *path,

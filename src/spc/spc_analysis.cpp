@@ -302,6 +302,8 @@ constexpr vorufi::frame::Opening item_write = vorufi::frame::handle(
 int16_t low_half(int32_t slot) { return static_cast<int16_t>(slot); }
 } // namespace
 
+// By hand (= hand in src/exports.list): the block offset comes by value
+// and the spectrum exports ignore binary_mode.
 extern "C" {
 
 fi_status VORUFI_CALL read_background(uint32_t, const char *path, uint32_t offset, int16_t *count,

@@ -236,6 +236,8 @@ using vorufi::frame::with_file;
 using vorufi::platform::File;
 namespace spc = vorufi::spc;
 
+// By hand (= hand in src/exports.list): the spectrum exports ignore
+// binary_mode and run typed functions of their own, not a row table.
 extern "C" {
 
 fi_status VORUFI_CALL create_spc(uint32_t, const char *path, uint32_t header_value,

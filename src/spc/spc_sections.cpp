@@ -209,6 +209,8 @@ using vorufi::frame::with_file;
 using vorufi::platform::File;
 namespace spc = vorufi::spc;
 
+// By hand (= hand in src/exports.list): the spectrum exports ignore
+// binary_mode and run typed functions of their own, not a row table.
 extern "C" {
 
 fi_status VORUFI_CALL read_spc_spect_label(uint32_t, const char *path, void *label) {

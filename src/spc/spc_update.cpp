@@ -149,6 +149,7 @@ fi_status update(const char *path, uint32_t header_value, platform::ReplaceSeam 
 
 } // namespace vorufi::spc
 
+// By hand (= hand in src/exports.list): the spectrum upgrade ignores binary_mode.
 extern "C" fi_status VORUFI_CALL spc_update(uint32_t, const char *path, uint32_t header_value) {
     return vorufi::spc::update(path, header_value);
 }

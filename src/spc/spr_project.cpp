@@ -89,6 +89,8 @@ using vorufi::frame::with_file;
 using vorufi::platform::File;
 namespace spc = vorufi::spc;
 
+// By hand (= hand in src/exports.list): the project exports take no
+// binary_mode and run functions of their own.
 extern "C" {
 
 fi_status VORUFI_CALL read_spr_ProjName(const char *path, void *name) {

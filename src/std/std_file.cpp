@@ -2,6 +2,7 @@
 // sections. No section is gated beyond the header check.
 #include "frame/describe.h"
 #include "std/layout.h"
+#include "std/sections.h"
 #include "vorufi/std.h"
 
 namespace vorufi::standards {
@@ -26,54 +27,29 @@ constexpr frame::Opening write_only = frame::descriptor(DescriptorMode::write);
 constexpr frame::Field method_fields[] = {{"std_method"}};
 constexpr frame::Field table_fields[] = {
     {"std_param_1"}, {"std_param_2"}, {"std_param_3"}, {"std_param_4"}, {"std_values"}};
-constexpr frame::Section sections[] = {
+constexpr frame::Section described[] = {
     {"method", "read_std_method", method_rows, method_fields},
     {"table", "read_std_table", table_rows, table_fields},
 };
-static_assert(frame::well_described(sections));
-
-constexpr Reader method_reader{read_only, true, method_rows};
-constexpr Writer method_writer{write_only, method_rows};
-constexpr Reader table_reader{read_only, true, table_rows};
-constexpr Writer table_writer{write_only, table_rows};
+static_assert(frame::well_described(described));
 
 } // namespace
 
-frame::Sections described_sections() { return sections; }
+frame::Sections described_sections() { return described; }
+
+namespace sections {
+constexpr frame::ReadWrite method{Reader{read_only, true, method_rows}, Writer{write_only, method_rows}};
+constexpr frame::ReadWrite table{Reader{read_only, true, table_rows}, Writer{write_only, table_rows}};
+} // namespace sections
+
+fi_status create_default(uint32_t binary_mode, const char *path, uint32_t header_value_in) {
+    return frame::with_file(frame::descriptor(DescriptorMode::create), path, binary_mode,
+                            [&](frame::File &file) {
+                                frame::Cursor cursor(file);
+                                frame::write_header(cursor, FORMAT_VERSION, header_value_in);
+                                frame::write_defaults(cursor, defaults);
+                                return FI_OK;
+                            });
+}
 
 } // namespace vorufi::standards
-
-using namespace vorufi::standards;
-
-extern "C" {
-
-fi_status VORUFI_CALL create_def_std(uint32_t binary_mode, const char *path,
-                                     uint32_t header_value_in) {
-    return vorufi::frame::with_file(
-        vorufi::frame::descriptor(DescriptorMode::create), path, binary_mode,
-        [&](vorufi::frame::File &file) {
-            vorufi::frame::Cursor cursor(file);
-            vorufi::frame::write_header(cursor, FORMAT_VERSION, header_value_in);
-            vorufi::frame::write_defaults(cursor, defaults);
-            return FI_OK;
-        });
-}
-
-fi_status VORUFI_CALL read_std_method(uint32_t m, const char *path, int16_t *method) {
-    return vorufi::frame::run(method_reader, m, path, {method});
-}
-fi_status VORUFI_CALL write_std_method(uint32_t m, const char *path, const int16_t *method) {
-    return vorufi::frame::run(method_writer, m, path, {method});
-}
-
-fi_status VORUFI_CALL read_std_table(uint32_t m, const char *path, void *p1, void *p2, void *p3,
-                                     void *p4, void *values) {
-    return vorufi::frame::run(table_reader, m, path, {p1, p2, p3, p4, values});
-}
-fi_status VORUFI_CALL write_std_table(uint32_t m, const char *path, const void *p1,
-                                      const void *p2, const void *p3, const void *p4,
-                                      const void *values) {
-    return vorufi::frame::run(table_writer, m, path, {p1, p2, p3, p4, values});
-}
-
-} // extern "C"

@@ -115,6 +115,8 @@ frame::Sections energy_sections() { return sections; }
 
 } // namespace vorufi::tables
 
+// By hand (= hand in src/exports.list): the energy table is made of
+// counted records, moved by functions of their own.
 extern "C" {
 
 fi_status VORUFI_CALL read_eng_table(uint32_t binary_mode, const char *path, int16_t *entry_count,

@@ -78,6 +78,8 @@ frame::Sections extscan_sections() { return sections; }
 
 } // namespace vorufi::tables
 
+// By hand (= hand in src/exports.list): the reader lays down a missing
+// file first, and the writer has no reader of the same rows.
 extern "C" {
 
 fi_status VORUFI_CALL create_def_extscan_prms(uint32_t binary_mode, const char *path,

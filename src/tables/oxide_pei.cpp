@@ -2,6 +2,7 @@
 // creator's defaults.
 #include "frame/describe.h"
 #include "tables/layout.h"
+#include "tables/sections.h"
 #include "vorufi/tables.h"
 
 namespace vorufi::tables {
@@ -30,47 +31,24 @@ constexpr frame::Section pei_described[] = {
 };
 static_assert(frame::well_described(pei_described));
 
-constexpr Reader oxide_reader{read_only, true, oxide_rows};
-constexpr Writer oxide_writer{write_only, oxide_rows};
-constexpr Reader pei_reader{read_only, true, pei_rows};
-constexpr Writer pei_writer{write_only, pei_rows};
-
 } // namespace
+
+namespace sections {
+constexpr frame::ReadWrite oxide{Reader{read_only, true, oxide_rows}, Writer{write_only, oxide_rows}};
+constexpr frame::ReadWrite pei{Reader{read_only, true, pei_rows}, Writer{write_only, pei_rows}};
+} // namespace sections
+
+// Not truncating: the gaps and anything past the values keep their bytes.
+fi_status create_pei(uint32_t binary_mode, const char *path, uint32_t header_value) {
+    return frame::with_file(create_in_place, path, binary_mode, [&](frame::File &file) {
+        frame::Cursor cursor(file);
+        frame::write_header(cursor, FORMAT_VERSION, header_value);
+        frame::write_defaults(cursor, pei_defaults);
+        return FI_OK;
+    });
+}
 
 frame::Sections oxide_sections() { return oxide_described; }
 frame::Sections pei_sections() { return pei_described; }
 
 } // namespace vorufi::tables
-
-using namespace vorufi::tables;
-
-extern "C" {
-
-fi_status VORUFI_CALL read_oxide_table(uint32_t m, const char *path, void *table) {
-    return vorufi::frame::run(oxide_reader, m, path, {table});
-}
-fi_status VORUFI_CALL write_oxide_table(uint32_t m, const char *path, const void *table) {
-    return vorufi::frame::run(oxide_writer, m, path, {table});
-}
-
-// Not truncating: the gaps and anything past the values keep their bytes.
-fi_status VORUFI_CALL create_pei(uint32_t m, const char *path, uint32_t header_value) {
-    return vorufi::frame::with_file(create_in_place, path, m, [&](vorufi::frame::File &file) {
-        vorufi::frame::Cursor cursor(file);
-        vorufi::frame::write_header(cursor, FORMAT_VERSION, header_value);
-        vorufi::frame::write_defaults(cursor, pei_defaults);
-        return FI_OK;
-    });
-}
-
-fi_status VORUFI_CALL read_pei_table(uint32_t m, const char *path, float *a, void *b, void *c,
-                                     void *block, float *values) {
-    return vorufi::frame::run(pei_reader, m, path, {a, b, c, block, values});
-}
-fi_status VORUFI_CALL write_pei_table(uint32_t m, const char *path, const float *a,
-                                      const void *b, const void *c, const void *block,
-                                      const float *values) {
-    return vorufi::frame::run(pei_writer, m, path, {a, b, c, block, values});
-}
-
-} // extern "C"

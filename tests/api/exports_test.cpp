@@ -4,6 +4,9 @@
 // exactly 4 bytes per parameter.
 #include <gtest/gtest.h>
 
+#include "support/listed_exports.h"
+#include "support/test_support.h"
+
 #include <set>
 #include <string>
 #include <type_traits>
@@ -46,20 +49,48 @@ template <class R, class... A> ZeroCall call_with_zeros(R(VORUFI_CALL *f)(A...))
     }
 }
 
+// A call with every path slot `path`, every pointer slot `buffer` and every
+// value slot 10 (a no-op export must not care).
+template <class A> A filled(const char *path, void *buffer) {
+    if constexpr (std::is_same_v<A, const char *>) return path;
+    else if constexpr (std::is_pointer_v<A>) return static_cast<A>(buffer);
+    else return A(10);
+}
+template <class R, class... A>
+int call_filled(R(VORUFI_CALL *f)(A...), const char *path, void *buffer) {
+    if constexpr (std::is_void_v<R>) {
+        f(filled<A>(path, buffer)...);
+        return 0;
+    } else {
+        return static_cast<int>(f(filled<A>(path, buffer)...));
+    }
+}
+
 struct Export {
     const char *name;
     unsigned params;
     bool returns_status;
     ZeroCall (*call_zeros)(void *symbol);
+    int (*call_filled)(void *symbol, const char *path, void *buffer);
 };
 
 #define VORUFI_EXPORT(name, count, ...)                                                         \
-    {#name, count, true, [](void *symbol) {                                                    \
+    {#name, count, true,                                                                       \
+     [](void *symbol) {                                                                        \
          return call_with_zeros(reinterpret_cast<fi_status(VORUFI_CALL *)(__VA_ARGS__)>(symbol)); \
+     },                                                                                        \
+     [](void *symbol, const char *path, void *buffer) {                                        \
+         return call_filled(reinterpret_cast<fi_status(VORUFI_CALL *)(__VA_ARGS__)>(symbol),   \
+                            path, buffer);                                                     \
      }},
 #define VORUFI_EXPORT_RESULT(name, result, count, ...)                                          \
-    {#name, count, false, [](void *symbol) {                                                   \
+    {#name, count, false,                                                                      \
+     [](void *symbol) {                                                                        \
          return call_with_zeros(reinterpret_cast<result(VORUFI_CALL *)(__VA_ARGS__)>(symbol));  \
+     },                                                                                        \
+     [](void *symbol, const char *path, void *buffer) {                                        \
+         return call_filled(reinterpret_cast<result(VORUFI_CALL *)(__VA_ARGS__)>(symbol), path, \
+                            buffer);                                                           \
      }},
 const Export kExports[] = {
 #include "export_table.inc"
@@ -67,14 +98,13 @@ const Export kExports[] = {
 #undef VORUFI_EXPORT
 #undef VORUFI_EXPORT_RESULT
 
-const std::set<std::string> kNoOps = {
-    "create_csp",           "csp2csv",                "csp_update",
-    "read_csp_data",        "read_csp_disp_labels",   "read_csp_mdx_parm",
-    "read_csp_parameters",  "read_csp_peak_to_back",  "read_csp_spect_label",
-    "read_csp_xrf_parm",    "read_spc_peak_to_back",  "write_csp_data",
-    "write_csp_disp_labels", "write_csp_mdx_parm",    "write_csp_parameters",
-    "write_csp_peak_to_back", "write_csp_spect_label", "write_csp_xrf_parm",
-    "write_spc_peak_to_back"};
+// The exports that the list says do nothing.
+const std::set<std::string> kNoOps = [] {
+    std::set<std::string> names;
+    for (const vt::ListedExport &e : vt::listed_exports())
+        if (e.runs == vt::Runs::noop) names.emplace(e.name);
+    return names;
+}();
 
 class Library {
 public:
@@ -147,10 +177,23 @@ TEST(Exports, EveryListedNameIsExportedAndSurvivesZeroArguments) {
     }
 }
 
-TEST(Exports, NoOpsAreAllListed) {
-    std::set<std::string> listed;
-    for (const Export &e : kExports) listed.insert(e.name);
-    for (const std::string &name : kNoOps) EXPECT_TRUE(listed.count(name)) << name;
+// With a real path and real buffers as with none, each no-op succeeds,
+// creates no file and touches no byte.
+TEST(Exports, NoOpsAcceptAnythingAndTouchNothing) {
+    Library library;
+    ASSERT_TRUE(library.loaded());
+    ASSERT_GT(kNoOps.size(), 10u);
+    vt::TempDir dir;
+    const std::string path = dir.path("never.csp");
+    vt::Guarded buffer(64);
+    for (const Export &e : kExports) {
+        if (!kNoOps.count(e.name)) continue;
+        SCOPED_TRACE(e.name);
+        for (const char *target : {static_cast<const char *>(nullptr), path.c_str()})
+            EXPECT_EQ(e.call_filled(library.find(e.name), target, buffer.data()), FI_OK);
+    }
+    EXPECT_TRUE(buffer.untouched() && buffer.guards_intact());
+    EXPECT_FALSE(vt::file_exists(path));
 }
 
 #if defined(_WIN32) && defined(__i386__)

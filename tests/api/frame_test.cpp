@@ -114,34 +114,4 @@ TEST(Writers, AMissingFileIsNeitherWrittenNorCreated) {
     EXPECT_FALSE(vt::file_exists(path));
 }
 
-TEST(NoOps, AcceptAnythingAndTouchNothing) {
-    vt::TempDir dir;
-    std::string path = dir.path("never.csp");
-    vt::Guarded a(64), b(64);
-    void *p = a.data(), *q = b.data();
-    for (const char *target : {static_cast<const char *>(nullptr), path.c_str()}) {
-        EXPECT_EQ(create_csp(1, target, p, q, p), FI_OK);
-        EXPECT_EQ(csp2csv(target, p, 10), FI_OK);
-        EXPECT_EQ(csp_update(1, target, p), FI_OK);
-        EXPECT_EQ(read_csp_data(1, target, p, q), FI_OK);
-        EXPECT_EQ(read_csp_disp_labels(1, target, p, q, p, q), FI_OK);
-        EXPECT_EQ(read_csp_mdx_parm(1, target, p, q), FI_OK);
-        EXPECT_EQ(read_csp_parameters(1, target, p, q, p, q, p, q, p), FI_OK);
-        EXPECT_EQ(read_csp_peak_to_back(1, target, p, q), FI_OK);
-        EXPECT_EQ(read_csp_spect_label(1, target, p), FI_OK);
-        EXPECT_EQ(read_csp_xrf_parm(1, target, p, q, p, q), FI_OK);
-        EXPECT_EQ(read_spc_peak_to_back(1, target, p, q), FI_OK);
-        EXPECT_EQ(write_csp_data(1, target, p, q), FI_OK);
-        EXPECT_EQ(write_csp_disp_labels(1, target, p, q, p, q), FI_OK);
-        EXPECT_EQ(write_csp_mdx_parm(1, target, p, q), FI_OK);
-        EXPECT_EQ(write_csp_parameters(1, target, p, q, p, q, p, q, p), FI_OK);
-        EXPECT_EQ(write_csp_peak_to_back(1, target, p, q), FI_OK);
-        EXPECT_EQ(write_csp_spect_label(1, target, p), FI_OK);
-        EXPECT_EQ(write_csp_xrf_parm(1, target, p, q, p, q), FI_OK);
-        EXPECT_EQ(write_spc_peak_to_back(1, target, p, q), FI_OK);
-    }
-    EXPECT_TRUE(a.untouched() && b.untouched() && a.guards_intact() && b.guards_intact());
-    EXPECT_FALSE(vt::file_exists(path));
-}
-
 } // namespace

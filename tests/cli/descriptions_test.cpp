@@ -5,6 +5,7 @@
 #include "kinds.h"
 #include "readers.h"
 #include "sections.h"
+#include "support/listed_exports.h"
 #include "support/test_support.h"
 #include "vorufi/vorufi.h"
 
@@ -21,17 +22,11 @@ namespace {
 using vorufi::cli::Element;
 using vorufi::cli::Kind;
 
-// name -> parameter kinds, from src/exports.list.
+// name -> parameter kinds, as the build made them from src/exports.list.
 std::map<std::string, std::vector<std::string>> listed_exports() {
     std::map<std::string, std::vector<std::string>> exports;
-    std::ifstream in(VORUFI_EXPORTS_LIST);
-    for (std::string line; std::getline(in, line);) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string name, kind;
-        if (!(words >> name)) continue;
-        while (words >> kind) exports[name].push_back(kind);
-    }
+    for (const vt::ListedExport &e : vt::listed_exports())
+        exports[std::string(e.name)].assign(e.kinds.begin(), e.kinds.end());
     return exports;
 }
 

@@ -4,11 +4,10 @@
 // told which rows are missing.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "support/listed_exports.h"
 #include "support/test_support.h"
 #include "support/writers.h"
 
@@ -16,10 +15,10 @@ namespace {
 
 enum class Role { reader, writer, upgrade, none };
 
-// From the export's name; the no-op exports (whose slots are "ptr") and
-// close_dat move nothing.
-Role role_of(const std::string &name, const std::string &kinds) {
-    if (kinds.find("ptr") != std::string::npos || name == "close_dat") return Role::none;
+// From the export's name; the no-op exports and close_dat move nothing.
+Role role_of(const vt::ListedExport &e) {
+    const std::string name(e.name);
+    if (e.runs == vt::Runs::noop || name == "close_dat") return Role::none;
     if (name.size() > 7 && name.compare(name.size() - 7, 7, "_update") == 0) return Role::upgrade;
     if (name.find("read_") != std::string::npos) return Role::reader;
     return Role::writer; // write_, create_, open_dat, the text exports
@@ -37,18 +36,12 @@ TEST(CallLists, EveryExportThatMovesDataHasItsRow) {
     for (const auto &w : vt::all_writers()) writers.insert(export_of(w.name));
     for (const auto &u : vt::all_upgrades()) upgrades.insert(export_of(u.name));
 
-    std::ifstream list(VORUFI_EXPORTS_LIST);
-    ASSERT_TRUE(list) << VORUFI_EXPORTS_LIST;
-    std::string line, missing;
+    std::string missing;
     size_t exports = 0;
-    while (std::getline(list, line)) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string name, kinds, kind;
-        if (!(words >> name)) continue;
-        while (words >> kind) kinds += kind + " ";
+    for (const vt::ListedExport &e : vt::listed_exports()) {
+        const std::string name(e.name);
         ++exports;
-        switch (role_of(name, kinds)) {
+        switch (role_of(e)) {
         case Role::reader:
             if (!readers.count(name)) missing += " reader " + name + ";";
             break;
