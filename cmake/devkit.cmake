@@ -11,6 +11,9 @@ set(VORUFI_KIT_DIR ${CMAKE_BINARY_DIR}/devkit/${VORUFI_KIT_NAME})
 set(VORUFI_KIT_ZIP ${CMAKE_BINARY_DIR}/devkit/${VORUFI_KIT_NAME}.zip)
 set(VORUFI_KIT_MSVC_LIB ${VORUFI_KIT_DIR}/lib/vorufi32.lib)
 set(VORUFI_KIT_MINGW_LIB ${VORUFI_KIT_DIR}/lib/libvorufi32.dll.a)
+# The kit's commands run in its folder, which must exist before the first
+# build: Makefile generators do not make a custom command's working directory.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/devkit)
 file(GLOB VORUFI_PUBLIC_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/vorufi/*.h)
 
 add_custom_command(

@@ -22,6 +22,11 @@ run() { # name, build dir, configure arguments...
 run "native, ASan and UBSan" build/asan -DCMAKE_BUILD_TYPE=Debug -DVORUFI_SANITIZE=ON
 run "Windows DLL under wine" build/win32 -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+# The Windows side also builds with CMake's default generator (Makefiles).
+echo "== Windows DLL and kit, default generator =="
+cmake -S . -B build/win32-make -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DVORUFI_TESTS=OFF
+cmake --build build/win32-make -j "$jobs" || failed=1
 run "Python package, release library" build/python -DCMAKE_BUILD_TYPE=Release \
     -DVORUFI_TESTS=OFF -DVORUFI_PYTHON_TESTS=ON
 CC=clang CXX=clang++ run "fuzz target, short run" build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -163,8 +163,11 @@ static_assert(csp_default_file_size == 5209);
 constexpr uint32_t zeroed_prefix = 2521;
 
 // Of each resolution table only the entries with bytes of their own are
-// ever written: entries 4..7 lie over the preset-1, det_package and
-// detector-2 fields (table 1) and over det_ev_adc and stage (table 2).
+// written by the standard creator and the resolution writer: entries 4..7
+// lie over the preset-1, det_package and detector-2 fields (table 1) and
+// over det_ev_adc and stage (table 2). The CSP creator lays down all eight
+// entries of table 2: its file holds no det_ev_adc or stage of its own, and
+// those bytes are the new file's content.
 constexpr uint16_t resolution_own_bytes = 16;
 static_assert(resolution_table_1.offset + resolution_own_bytes == preset_flag_1.offset);
 static_assert(resolution_table_2.offset + resolution_own_bytes == det_ev_adc_a.offset);
@@ -421,7 +424,7 @@ inline constexpr Default csp_defaults[] = {
     {detector_record_2, frame::literal(csp_detector_2.data(), 92)},
     {detector_table_a_2, frame::zeros(16)},
     {detector_table_b_2, frame::zeros(16)},
-    {{resolution_table_2.offset, resolution_own_bytes}, frame::f32(15.0f, 4)},
+    {resolution_table_2, frame::f32(15.0f, 8)},
     {multiply_const_a, frame::f32(1.0f)},
     {multiply_const_b, frame::i32(0)},
     {auto_setup_a, frame::u8(0)},

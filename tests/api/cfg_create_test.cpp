@@ -321,7 +321,7 @@ Bytes csp_default_file(uint32_t header_value) {
         {572, le(15.0f, 4)},
         {589, le<int16_t>(3)},
         {599, csp_detector(0.0f, 0.008f, 35.0f)},
-        {723, le(15.0f, 4)},
+        {723, le(15.0f, 8)}, // det_ev_adc and stage keep these bytes
         {771, le(1.0f)},
         {784, le<int16_t>(4)},
         {786, le<int32_t>(100)},

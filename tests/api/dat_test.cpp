@@ -248,6 +248,36 @@ TEST_F(ResultsFile, TextModeTranslatesLfButNotTheLoneCr) {
     EXPECT_EQ(slice(file, 1280, 96), c);
 }
 
+// A Ctrl-Z ends what a text-mode read delivers, and the read request that
+// met it stays taken: the file stands at the end of that field, and the
+// later fields' reads neither deliver nor move. A row written next lands
+// there.
+TEST_F(ResultsFile, TextModeReadsStopAtACtrlZAfterTakingTheWholeField) {
+    struct Case {
+        size_t ctrl_z_at;
+        size_t field_end; // of the count (446) or block (448, 496, 544) that holds it
+    };
+    const Case cases[] = {{447, 448}, {448, 496}, {470, 496}, {495, 496},
+                          {496, 544}, {554, 616}, {615, 616}};
+    const Bytes row = cells({"ROW"}, DAT_CELL_SIZE);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ctrl_z_at);
+        std::filesystem::remove(path);
+        Bytes blocks(616, 0);
+        blocks[c.ctrl_z_at] = 0x1A;
+        int32_t d = open_new(0);
+        const uint32_t count = c.ctrl_z_at == 447 ? 0x1A00 : 0;
+        write_dat_zlist(d, count, blocks.data() + 448, blocks.data() + 496, blocks.data() + 544);
+        int16_t n = 0;
+        Bytes a(48), b(48), z(72);
+        EXPECT_EQ(read_dat_zlist(d, &n, a.data(), b.data(), z.data()), FI_OK);
+        write_results_data(d, 1, row.data());
+        Bytes want = blocks;
+        overlay(want, c.field_end, text("ROW\r"));
+        EXPECT_EQ(contents_after_close(d), want);
+    }
+}
+
 // A descriptor that is 0, closed, or never handed out reaches no file:
 // neither another results file nor anything else the process holds open.
 TEST_F(ResultsFile, DescriptorsWithoutAFileWriteNothing) {

@@ -155,3 +155,44 @@ TEST(OpenRules, ReadsAroundTheFirstPage) {
 }
 
 } // namespace
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace {
+
+// A child process started while a call holds its file (with every
+// inheritable handle passed on) keeps nothing of it: once the call has
+// closed the file, an exclusive open succeeds while the child still runs.
+TEST(OpenRules, ChildProcessesInheritNoFile) {
+    vt::TempDir dir;
+    std::string path = dir.path("held.bin");
+    vt::write_file(path, vt::Bytes(16, 1));
+    char self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+    for (bool descriptor : {true, false}) {
+        SCOPED_TRACE(descriptor ? "descriptor access" : "handle access");
+        PROCESS_INFORMATION child{};
+        {
+            auto held = descriptor
+                            ? open_descriptor(path.c_str(), DescriptorMode::read_write, true)
+                            : open_handle(path.c_str(), Access::read, share_read,
+                                          Disposition::open_existing);
+            ASSERT_TRUE(held);
+            STARTUPINFOA start{};
+            start.cb = sizeof start;
+            std::string command = std::string("\"") + self + "\" --gtest_list_tests";
+            ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                       CREATE_SUSPENDED, nullptr, nullptr, &start, &child));
+        }
+        EXPECT_TRUE(open_handle(path.c_str(), Access::read_write, share_none,
+                                Disposition::open_existing));
+        TerminateProcess(child.hProcess, 0);
+        WaitForSingleObject(child.hProcess, INFINITE);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+    }
+}
+
+} // namespace
+#endif

@@ -67,6 +67,49 @@ TEST(TextMode, CtrlZEndsTheDataUntilTheNextSeek) {
     EXPECT_EQ(t.read(4), (Bytes{'b', 'c'}));
 }
 
+// The request that meets a Ctrl-Z is taken whole, up to the end of the
+// file; a write after it lands there, whatever was asked later.
+TEST(TextMode, TheRequestThatMeetsACtrlZIsTakenWhole) {
+    struct Case {
+        const char *what;
+        Bytes stored;
+        size_t request;
+        Bytes delivered;
+        int64_t position;
+    };
+    const Case cases[] = {
+        {"first byte", {0x1A, 'a', 'b', 'c', 'd'}, 3, {}, 3},
+        {"inside", {'a', 0x1A, 'b', 'c', 'd'}, 3, {'a'}, 3},
+        {"after a pair", {'a', '\r', '\n', 0x1A, 'c', 'd'}, 5, {'a', '\n'}, 5},
+        {"request past the end", {'a', 0x1A, 'b'}, 10, {'a'}, 3},
+        {"past the internal chunk", [] {
+             Bytes b(9000, 'x');
+             b[10] = 0x1A;
+             return b;
+         }(), 8000, Bytes(10, 'x'), 8000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Text t;
+        t.image = c.stored;
+        EXPECT_EQ(t.read(c.request), c.delivered);
+        EXPECT_EQ(t.read(2), Bytes{});
+        const uint8_t mark = '#';
+        ASSERT_EQ(t.file.write(&mark, 1), 1u);
+        EXPECT_EQ(t.image[static_cast<size_t>(c.position)], mark);
+    }
+}
+
+// A CR that ends a request is judged by the byte after it: an LF is taken
+// with it, anything else is left for the next read.
+TEST(TextMode, ACrEndingARequestLooksAtTheNextByte) {
+    Text t;
+    t.image = {'a', '\r', '\n', 'b', '\r', 'c'};
+    EXPECT_EQ(t.read(2), (Bytes{'a', '\n'}));
+    EXPECT_EQ(t.read(2), (Bytes{'b', '\r'}));
+    EXPECT_EQ(t.read(2), Bytes{'c'});
+}
+
 TEST(TextMode, SeekPositionsAreBytePositions) {
     Text t;
     const Bytes value = {0x0A, 0x01};

@@ -122,7 +122,9 @@ private:
 
 std::unique_ptr<File> open_descriptor(const char *path, DescriptorMode mode, bool binary) {
     if (!path) return nullptr;
-    int flags = binary ? _O_BINARY : _O_TEXT;
+    // Not inherited: a child process that the caller starts meanwhile must not
+    // hold the file, and its share modes, after the call has closed it.
+    int flags = (binary ? _O_BINARY : _O_TEXT) | _O_NOINHERIT;
     switch (mode) {
     case DescriptorMode::read: flags |= _O_RDONLY; break;
     case DescriptorMode::write: flags |= _O_WRONLY; break;
