@@ -221,9 +221,10 @@ constexpr Row nilo3_static_rows[] = {{nilo3_static, 0, since(0.51f)}};
 constexpr Row iob_static_rows[] = {{iob_static, 0, since(0.51f)}};
 constexpr Row nilo3_dynamic_rows[] = {{nilo3_table, 0, since(0.51f)}};
 
-// What the hand-written readers deliver, parameter by parameter, from the
-// places they read. A failed gate marks a value that is not the file's own
-// bytes: a fixed value, or one made from an older form of the field.
+// What the hand-written readers below deliver, parameter by parameter, from
+// the places they read; their code takes its gates from here. A failed gate
+// marks a value that is not the file's own bytes: a fixed value, or one
+// made from an older form of the field.
 constexpr Row look_read_rows[] = {
     {look_label, 0, since(0.06f)},
     {look_a, 1},

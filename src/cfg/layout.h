@@ -113,7 +113,8 @@ constexpr Place look_flag_3 = look_flags.byte(3, "look_flag_3").as_flag();
 constexpr Place look_flag_4 = look_flags.byte(4, "look_flag_4").as_flag();
 constexpr Place look_flag_5 = look_flags.byte(5, "look_flag_5").as_flag();
 constexpr Place look_flag_6 = look_flags.byte(6, "look_flag_6").as_flag();
-constexpr Place grid_flag = Place{"grid_flag", 1807, 1}.as_flag(); // look_flags[1]: both sections move it
+// look_flags[1]: both sections move it.
+constexpr Place grid_flag = Place{"grid_flag", 1807, 1}.as_flag();
 constexpr Place overlay_flag = Place{"overlay_flag", 1813, 1}.as_flag();
 constexpr Place look_flag_h = Place{"look_flag_h", 1814, 1}.as_flag();
 constexpr Place look_flag_i = Place{"look_flag_i", 1815, 1}.as_flag();

@@ -21,7 +21,8 @@ constexpr frame::Opening write_always =
 constexpr frame::Opening text_export = frame::descriptor(platform::DescriptorMode::create_truncate);
 
 constexpr Place version{"version", 0, 4};
-constexpr Place header_values{"header_values", 4, 12}; // header_value, header_value_b, header_value_c
+// header_value, header_value_b, header_value_c
+constexpr Place header_values{"header_values", 4, 12};
 constexpr Place data_end{"data_end", 24, 4};
 constexpr Place data_offset{"data_offset", 28, 4};
 constexpr Place channel_count{"channel_count", 32, 2};
@@ -30,7 +31,7 @@ constexpr Place parameters_a_float{"parameters_a", 380, 4};
 constexpr Place parameters_a_int{"parameters_a", 384, 4};
 constexpr Place parameters_b_int{"parameters_b", 388, 2}; // the only copy below 0.51
 constexpr Place parameters_c{"parameters_c", 390, 2};
-constexpr Place parameters_d{"parameters_d", 392, 4};     // an i32 below 0.07
+constexpr Place parameters_d{"parameters_d", 392, 4}; // an i32 below 0.07
 constexpr Place parameters_e{"parameters_e", 396, 4};
 constexpr Place parameters_f{"parameters_f", 400, 4};
 constexpr Place parameters_block{"parameters_block", 448, 92};
@@ -61,12 +62,12 @@ constexpr Place mdx_b{"mdx_b", 544, 4};
 constexpr Place item_d{"item_d", 582, 4};
 constexpr Place disp_label_count{"disp_label_count", 2430, 2};
 constexpr Place disp_label_text = Place{"disp_label_text", 2432, 320}.as_text(32); // char[10][32]
-constexpr Place disp_label_a{"disp_label_a", 2752, 20};     // i16[10]
-constexpr Place disp_label_b = Place{"disp_label_b", 2772, 40}.in_records(4);     // 10 x 4 bytes
-constexpr Place z_list_flag{"z_list_flag", 2812, 4};       // 1 when the z-list block holds a list
+constexpr Place disp_label_a{"disp_label_a", 2752, 20}; // i16[10]
+constexpr Place disp_label_b = Place{"disp_label_b", 2772, 40}.in_records(4); // 10 x 4 bytes
+constexpr Place z_list_flag{"z_list_flag", 2812, 4}; // 1 when the z-list block holds a list
 constexpr Place z_list_count{"z_list_count", 20800, 2};
-constexpr Place z_list_a{"z_list_a", 20802, 96};        // i16[48]
-constexpr Place z_list_b{"z_list_b", 20898, 96};        // i16[48]
+constexpr Place z_list_a{"z_list_a", 20802, 96}; // i16[48]
+constexpr Place z_list_b{"z_list_b", 20898, 96}; // i16[48]
 
 constexpr int16_t max_disp_labels = 10;
 constexpr int16_t z_list_entries = 48;
@@ -93,8 +94,8 @@ constexpr Place bg_percents_block{"bg_percents_block", 2816, 256};
 // Fields relative to the start of their block.
 namespace peak_id {
 constexpr Place count{"peak_id_count", 0, 2};
-constexpr Place a{"peak_id_a", 2, 96};   // i16[48]
-constexpr Place b{"peak_id_b", 98, 96};  // i16[48]
+constexpr Place a{"peak_id_a", 2, 96}; // i16[48]
+constexpr Place b{"peak_id_b", 98, 96}; // i16[48]
 constexpr Place c = Place{"peak_id_c", 194, 192}.in_records(4); // 48 x 4 bytes
 constexpr Place d = Place{"peak_id_d", 386, 192}.in_records(4); // 48 x 4 bytes
 constexpr Place e{"peak_id_e", 578, 96}; // i16[48]
@@ -111,7 +112,7 @@ constexpr Place b{"roi_b", 98, 96};
 constexpr Place c{"roi_c", 194, 96};
 constexpr Place labels = Place{"roi_labels", 290, 384}.as_text(8); // char[48][8]
 constexpr Place d{"roi_d", 674, 96};
-constexpr Place e{"roi_e", 770, 96};       // codes 0..4
+constexpr Place e{"roi_e", 770, 96}; // codes 0..4
 constexpr int16_t entries = 48;
 constexpr uint32_t label_size = 8;
 constexpr uint32_t max_padding = 2;
