@@ -271,8 +271,8 @@ Channels read_channels(const Identified &id, const std::string &path) {
 std::string title_of(const Identified &id, const std::string &path) {
     std::string title = fs::path(path).stem().string();
     for (const frame::Section *s : id.kind->sections())
-        for (size_t i = 0; i < s->fields.size(); ++i)
-            if (std::string_view(s->fields[i].name) == "spect_label") {
+        for (size_t i = 0; i < s->rows.size(); ++i)
+            if (std::string_view(s->rows[i].place.name) == "spect_label") {
                 SectionValues v = read_section(id, path, *s);
                 Json label = v.fields[i].value();
                 if (label.is_array() && !label.empty()) label = label.front();

@@ -25,7 +25,7 @@ constexpr size_t element_size(Element e) {
 
 struct ReaderExport {
     std::string_view name;
-    // The variables it fills, in order (numbered from 3 in the rows).
+    // The variables it fills, in order (a row's param indexes them).
     std::span<const Element> params;
     // Integers it takes by value besides binary_mode, in order.
     size_t arguments;

@@ -97,7 +97,7 @@ Json FieldValue::value() const {
         }
     }
     // A field of one element (or a counted field) is shown as that element.
-    if (items.size() == 1 && !(field->count_param || field->block)) return items.front();
+    if (items.size() == 1 && !(field->count || field->block)) return items.front();
     return items;
 }
 
@@ -155,6 +155,13 @@ int32_t records_in(const std::string &path, const frame::Section &section) {
     return std::max(count, 0);
 }
 
+// The parameter that delivers the count of a counted field.
+uint8_t counting_param(const frame::Section &section, const frame::Place &field) {
+    for (const frame::Row &row : section.rows)
+        if (std::string_view(row.place.name) == field.count) return row.param;
+    throw FileError(fmt::format("section {}: no field {}", section.name, field.count));
+}
+
 } // namespace
 
 SectionValues read_section(const Identified &file, const std::string &path,
@@ -172,9 +179,9 @@ SectionValues read_section(const Identified &file, const std::string &path,
         std::vector<std::vector<uint8_t>> buffers(section.rows.size());
         std::vector<void *> pointers(section.rows.size());
         for (const frame::Row &row : section.rows) {
-            auto &buffer = buffers[row.param - 3];
+            auto &buffer = buffers[row.param];
             buffer.assign(std::max<size_t>(row.place.width, 4), 0);
-            pointers[row.param - 3] = buffer.data();
+            pointers[row.param] = buffer.data();
         }
         if (section.records_counted_by) arguments.back() = static_cast<uint32_t>(record);
         fi_status status =
@@ -196,25 +203,26 @@ SectionValues read_section(const Identified &file, const std::string &path,
             break;
         }
         for (const frame::Row &row : section.rows)
-            delivered[row.param - 3].insert(delivered[row.param - 3].end(),
-                                            buffers[row.param - 3].begin(),
-                                            buffers[row.param - 3].begin() + row.place.width);
+            delivered[row.param].insert(delivered[row.param].end(),
+                                            buffers[row.param].begin(),
+                                            buffers[row.param].begin() + row.place.width);
     }
 
     SectionValues out{&section, {}};
     for (size_t i = 0; i < section.rows.size(); ++i) {
         const frame::Row &row = section.rows[i];
-        const frame::Field &field = section.fields[i];
-        Element element = reader->params[row.param - 3];
-        std::vector<uint8_t> bytes = delivered[row.param - 3];
+        const frame::Place &field = row.place;
+        Element element = reader->params[row.param];
+        std::vector<uint8_t> bytes = delivered[row.param];
         if (refused_as_older)
             bytes.clear();
         else if (!section.records_counted_by)
             bytes.resize(row.place.width);
-        if (field.count_param && !refused_as_older) {
-            const auto &count_buffer = delivered[field.count_param - 3];
+        if (field.count && !refused_as_older) {
+            uint8_t counter = counting_param(section, field);
+            const auto &count_buffer = delivered[counter];
             int64_t count = 0;
-            if (reader->params[field.count_param - 3] == Element::i16) {
+            if (reader->params[counter] == Element::i16) {
                 count = element_at<int16_t>(count_buffer, 0);
             } else {
                 count = element_at<int32_t>(count_buffer, 0);

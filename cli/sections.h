@@ -19,7 +19,7 @@ using Json = nlohmann::ordered_json;
 Json float_json(float f);
 
 struct FieldValue {
-    const frame::Field *field;
+    const frame::Place *field; // its name and how it reads
     const frame::Row *row;
     Element element;
     uint32_t offset;            // where this file keeps it

@@ -55,6 +55,14 @@ Json gate_json(const frame::Gate &gate) {
     return {{"kind", "always"}};
 }
 
+// The parameter whose integer counts the field's elements; null for none.
+Json count_param(const frame::Section &section, const frame::Place &field) {
+    if (!field.count) return nullptr;
+    for (const frame::Row &row : section.rows)
+        if (std::string_view(row.place.name) == field.count) return row.param;
+    throw std::runtime_error(std::string("no count for field ") + field.name);
+}
+
 Json section_json(const frame::Section &section) {
     const vorufi::cli::ReaderExport *reader = vorufi::cli::find_reader(section.reader);
     if (!reader || reader->params.size() != section.rows.size())
@@ -64,12 +72,12 @@ Json section_json(const frame::Section &section) {
     Json fields = Json::array();
     for (size_t i = 0; i < section.rows.size(); ++i) {
         const frame::Row &row = section.rows[i];
-        const frame::Field &field = section.fields[i];
+        const frame::Place &field = row.place;
         fields.push_back({{"name", field.name},
                           {"param", row.param},
                           {"shown", shown_name(field.shown)},
                           {"block", field.block},
-                          {"count_param", field.count_param},
+                          {"count_param", count_param(section, field)},
                           {"offset", row.place.offset},
                           {"width", row.place.width},
                           {"old_offset", row.place.old_offset},

@@ -236,7 +236,7 @@ def _value(field, element, data):
         elif field["shown"] == "flag":
             items = [v != 0 for v in items]
     # A field of one element (or a counted field) is shown as that element.
-    if len(items) == 1 and not (field["count_param"] or field["block"]):
+    if len(items) == 1 and field["count_param"] is None and not field["block"]:
         return items[0]
     return items
 
@@ -258,7 +258,7 @@ def _buffers(section):
     """One zeroed buffer per parameter, as wide as its field."""
     buffers = [None] * len(section["fields"])
     for field in section["fields"]:
-        buffers[field["param"] - 3] = ctypes.create_string_buffer(max(field["width"], 4))
+        buffers[field["param"]] = ctypes.create_string_buffer(max(field["width"], 4))
     return buffers
 
 
@@ -291,7 +291,7 @@ def raw_section(path, found, section):
         if not counted:
             return [b.raw for b in buffers]
         for field in fields:
-            at = field["param"] - 3
+            at = field["param"]
             delivered[at] += buffers[at].raw[:field["width"]]
     return delivered
 
@@ -303,16 +303,16 @@ def read_section(path, found, section):
     version = found.version
     out = {}
     for field in section["fields"]:
-        element = params[field["param"] - 3]
+        element = params[field["param"]]
         if refused_as_older:
             data = b""
         elif section["records_counted_by"] is None:
-            data = delivered[field["param"] - 3][:field["width"]]
+            data = delivered[field["param"]][:field["width"]]
         else:
-            data = delivered[field["param"] - 3]
-        if field["count_param"] and not refused_as_older:
-            count_code = "<h" if params[field["count_param"] - 3] == "i16" else "<i"
-            count = struct.unpack_from(count_code, delivered[field["count_param"] - 3])[0]
+            data = delivered[field["param"]]
+        if field["count_param"] is not None and not refused_as_older:
+            count_code = "<h" if params[field["count_param"]] == "i16" else "<i"
+            count = struct.unpack_from(count_code, delivered[field["count_param"]])[0]
             unit = field["block"] or _ELEMENT[element][1]
             data = data[:max(0, min(count, len(data) // unit)) * unit]
         offset = field["offset"]

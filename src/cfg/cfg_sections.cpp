@@ -13,214 +13,247 @@ namespace vorufi::cfg {
 namespace {
 
 using frame::Cursor;
+using frame::Gate;
 using frame::Row;
 using frame::since;
 
-constexpr Place byte_of(Place p, int k) { return {p.offset + static_cast<uint32_t>(k), 1}; }
-
-constexpr Row package_rows[] = {{package, 3, since(0.05f), frame::i16(0)}};
+constexpr Row package_rows[] = {{package, 0, since(0.05f), frame::i16(0)}};
 
 constexpr Row parameters_rows[] = {
-    {parameters_a, 3},
-    {parameters_b, 4},
-    {parameters_c, 5},
-    {parameters_d, 6},
-    {parameters_e, 7},
-    {parameters_f, 8},
-    {parameters_g, 9},
-    {parameters_h, 10},
-    {parameters_i, 11, since(0.51f), frame::f32(50.0f)},
-    {workdist_a, 12, since(0.06f), frame::f32(34.0f)},
-    {workdist_b, 13, since(0.06f), frame::f32(34.0f)},
-    {parameters_l, 14, since(0.06f), frame::f32(50.0f)},
+    {parameters_a, 0},
+    {parameters_b, 1},
+    {parameters_c, 2},
+    {parameters_d, 3},
+    {parameters_e, 4},
+    {parameters_f, 5},
+    {parameters_g, 6},
+    {parameters_h, 7},
+    {parameters_i, 8, since(0.51f), frame::f32(50.0f)},
+    {workdist_a, 9, since(0.06f), frame::f32(34.0f)},
+    {workdist_b, 10, since(0.06f), frame::f32(34.0f)},
+    {parameters_l, 11, since(0.06f), frame::f32(50.0f)},
 };
 
-constexpr Row calib_rows[] = {{calib_a, 3}, {calib_b, 4}, {calib_c, 5}, {calib_d, 6}};
+constexpr Row calib_rows[] = {{calib_a, 0}, {calib_b, 1}, {calib_c, 2}, {calib_d, 3}};
 
 constexpr Row detect_1_rows[] = {
-    {detector_record_1, 3}, {detector_table_a_1, 4}, {detector_table_b_1, 5}};
+    {detector_record_1, 0}, {detector_table_a_1, 1}, {detector_table_b_1, 2}};
 constexpr Row detect_2_rows[] = {
-    {detector_record_2, 3}, {detector_table_a_2, 4}, {detector_table_b_2, 5}};
+    {detector_record_2, 0}, {detector_table_a_2, 1}, {detector_table_b_2, 2}};
 
 // Preset index 1 came with 0.08; older files give flag 0 and leave the
 // mode and value alone.
 constexpr Row preset_1_rows[] = {
-    {preset_flag_1, 3, since(0.08f), frame::u8(0)},
-    {preset_mode_1, 4, since(0.08f)},
-    {preset_value_1, 5, since(0.08f)},
+    {preset_flag_1, 0, since(0.08f), frame::u8(0)},
+    {preset_mode_1, 1, since(0.08f)},
+    {preset_value_1, 2, since(0.08f)},
 };
-constexpr Row preset_0_write_rows[] = {{preset_mode_0, 4}, {preset_value_0, 5}, {preset_flag_0, 3}};
+constexpr Row preset_0_write_rows[] = {{preset_mode_0, 1}, {preset_value_0, 2}, {preset_flag_0, 0}};
 
 constexpr Row det_package_rows[] = {
-    {det_package_a, 3, since(0.3f), frame::i16(0)},
-    {det_package_b, 4, since(0.3f), frame::i16(0)},
+    {det_package_a, 0, since(0.3f), frame::i16(0)},
+    {det_package_b, 1, since(0.3f), frame::i16(0)},
 };
 
 constexpr Row det_ev_adc_rows[] = {
-    {det_ev_adc_a, 3, since(0.24f), frame::i32(10)},
-    {det_ev_adc_b, 4, since(0.24f), frame::i32(10)},
-    {det_ev_adc_c, 5, since(0.51f), frame::f32(50.0f)},
-    {det_ev_adc_d, 6, since(0.51f), frame::f32(50.0f)},
+    {det_ev_adc_a, 0, since(0.24f), frame::i32(10)},
+    {det_ev_adc_b, 1, since(0.24f), frame::i32(10)},
+    {det_ev_adc_c, 2, since(0.51f), frame::f32(50.0f)},
+    {det_ev_adc_d, 3, since(0.51f), frame::f32(50.0f)},
 };
 
 constexpr Row stage_rows[] = {
-    {stage_0, 3}, {stage_1, 4}, {stage_2, 5}, {stage_3, 6}, {stage_4, 7}};
+    {stage_0, 0}, {stage_1, 1}, {stage_2, 2}, {stage_3, 3}, {stage_4, 4}};
 
 constexpr Row multiply_const_rows[] = {
-    {multiply_const_a, 3, since(0.26f), frame::f32(1.0f)},
-    {multiply_const_b, 4, since(0.26f), frame::i32(0)},
+    {multiply_const_a, 0, since(0.26f), frame::f32(1.0f)},
+    {multiply_const_b, 1, since(0.26f), frame::i32(0)},
 };
 
 // The reader's substitute flags differ from the creator's defaults.
 constexpr Row auto_setup_rows[] = {
-    {auto_setup_a, 3, since(0.22f), frame::u8(0)},
-    {auto_setup_b, 4, since(0.22f), frame::i32(0)},
-    {auto_setup_c, 5, since(0.22f), frame::i16(4)},
-    {auto_setup_d, 6, since(0.22f), frame::i32(100)},
-    {byte_of(auto_setup_flags, 0), 7, since(0.22f), frame::u8(1)},
-    {byte_of(auto_setup_flags, 1), 8, since(0.22f), frame::u8(1)},
-    {byte_of(auto_setup_flags, 2), 9, since(0.22f), frame::u8(1)},
-    {byte_of(auto_setup_flags, 3), 10, since(0.22f), frame::u8(1)},
-    {byte_of(auto_setup_flags, 4), 11, since(0.22f), frame::u8(0)},
+    {auto_setup_a, 0, since(0.22f), frame::u8(0)},
+    {auto_setup_b, 1, since(0.22f), frame::i32(0)},
+    {auto_setup_c, 2, since(0.22f), frame::i16(4)},
+    {auto_setup_d, 3, since(0.22f), frame::i32(100)},
+    {auto_setup_flag_0, 4, since(0.22f), frame::u8(1)},
+    {auto_setup_flag_1, 5, since(0.22f), frame::u8(1)},
+    {auto_setup_flag_2, 6, since(0.22f), frame::u8(1)},
+    {auto_setup_flag_3, 7, since(0.22f), frame::u8(1)},
+    {auto_setup_flag_4, 8, since(0.22f), frame::u8(0)},
 };
 
 // The name's substitute is "qmvoru" with its NUL; bytes 7..95 stay.
 constexpr Row auto_spectrum_rows[] = {
-    {auto_spectrum_flag, 3, since(0.23f), frame::u8(1)},
-    {auto_spectrum_name, 4, since(0.28f),
+    {auto_spectrum_flag, 0, since(0.23f), frame::u8(1)},
+    {auto_spectrum_name, 1, since(0.28f),
      frame::literal(auto_spectrum_name_default, sizeof auto_spectrum_name_default)},
 };
 
 // The writer's order; the reader has its own (read_look).
 constexpr Row look_write_rows[] = {
-    {look_flag_h, 15},
-    {look_flag_i, 16},
-    {look_label, 3},
-    {look_a, 4},
-    {look_b, 5},
-    {look_c, 6},
-    {look_d, 7},
-    {byte_of(look_flags, 0), 8},
-    {byte_of(look_flags, 1), 9},
-    {byte_of(look_flags, 2), 10},
-    {byte_of(look_flags, 3), 11},
-    {byte_of(look_flags, 4), 12},
-    {byte_of(look_flags, 5), 13},
-    {byte_of(look_flags, 6), 14},
-    {look_colors, 17},
+    {look_flag_h, 12},
+    {look_flag_i, 13},
+    {look_label, 0},
+    {look_a, 1},
+    {look_b, 2},
+    {look_c, 3},
+    {look_d, 4},
+    {look_flag_0, 5},
+    {look_flag_1, 6},
+    {look_flag_2, 7},
+    {look_flag_3, 8},
+    {look_flag_4, 9},
+    {look_flag_5, 10},
+    {look_flag_6, 11},
+    {look_colors, 14},
 };
 
-constexpr Row overlay_rows[] = {{overlay_flag, 3}, {overlay_text, 4}};
+constexpr Row overlay_rows[] = {{overlay_flag, 0}, {overlay_text, 1}};
 
 constexpr Row grid_rows[] = {
-    {grid_flag, 3, since(0.22f), frame::u8(0)},
-    {grid_a, 4, since(0.22f), frame::i16(0)},
-    {grid_b, 5, since(0.22f), frame::i16(0)},
+    {grid_flag, 0, since(0.22f), frame::u8(0)},
+    {grid_a, 1, since(0.22f), frame::i16(0)},
+    {grid_b, 2, since(0.22f), frame::i16(0)},
 };
 
-constexpr Row esc_peak_rows[] = {{esc_peak, 3, since(0.22f), frame::u8(0)}};
+constexpr Row esc_peak_rows[] = {{esc_peak, 0, since(0.22f), frame::u8(0)}};
 
 constexpr Row log_scale_rows[] = {
-    {log_scale_flag, 3, since(0.22f), frame::u8(0)},
-    {log_scale_value, 4, since(0.22f), frame::i32(0)},
+    {log_scale_flag, 0, since(0.22f), frame::u8(0)},
+    {log_scale_value, 1, since(0.22f), frame::i32(0)},
 };
 
 constexpr Row stored_scale_rows[] = {
-    {stored_scale_flag, 3, since(0.22f), frame::u8(0)},
-    {stored_scale_value, 4, since(0.22f), frame::i16(40)},
+    {stored_scale_flag, 0, since(0.22f), frame::u8(0)},
+    {stored_scale_value, 1, since(0.22f), frame::i16(40)},
 };
 
 constexpr Row normalize_rows[] = {
-    {normalize_a, 3, since(0.22f), frame::i32(0)},
-    {normalize_b, 4, since(0.22f), frame::f32(40.0f)},
+    {normalize_a, 0, since(0.22f), frame::i32(0)},
+    {normalize_b, 1, since(0.22f), frame::f32(40.0f)},
 };
 
 constexpr Row peak_gen_rows[] = {
-    {peak_gen_a, 3, since(0.22f), frame::i16(25)},
-    {peak_gen_b, 4, since(0.22f), frame::i16(1)},
-    {peak_gen_c, 5, since(0.22f), frame::i32(1000)},
+    {peak_gen_a, 0, since(0.22f), frame::i16(25)},
+    {peak_gen_b, 1, since(0.22f), frame::i16(1)},
+    {peak_gen_c, 2, since(0.22f), frame::i32(1000)},
 };
 
-constexpr Row back_rows[] = {{back_flag, 3, since(0.19f), frame::u8(1)}};
+constexpr Row back_rows[] = {{back_flag, 0, since(0.19f), frame::u8(1)}};
 
 constexpr Row autoscaleb_rows[] = {
-    {autoscale_value, 3, since(0.2f), frame::i32(200)},
-    {autoscale_flag, 4, since(0.2f), frame::u8(1)},
+    {autoscale_value, 0, since(0.2f), frame::i32(200)},
+    {autoscale_flag, 1, since(0.2f), frame::u8(1)},
 };
 
 constexpr Row sum_abs_rows[] = {
-    {sum_abs_a, 3, since(0.2f), frame::u8(0)},
-    {sum_abs_b, 4, since(0.2f), frame::u8(0)},
+    {sum_abs_a, 0, since(0.2f), frame::u8(0)},
+    {sum_abs_b, 1, since(0.2f), frame::u8(0)},
 };
 
 // Older files leave the caller's flag as it was.
-constexpr Row print_results_rows[] = {{print_results, 3, since(0.15f)}};
+constexpr Row print_results_rows[] = {{print_results, 0, since(0.15f)}};
 
 constexpr Row ratemeter_rows[] = {
-    {ratemeter_a, 3, since(0.09f), frame::f32(0.01f)},
-    {ratemeter_b, 4, since(0.09f), frame::i16(0)},
-    {ratemeter_c, 5, since(0.09f), frame::i32(0)},
+    {ratemeter_a, 0, since(0.09f), frame::f32(0.01f)},
+    {ratemeter_b, 1, since(0.09f), frame::i16(0)},
+    {ratemeter_c, 2, since(0.09f), frame::i32(0)},
 };
 
-constexpr Row qmfeg_rows[] = {{qmfeg, 3, since(0.34f), frame::u8(0)}};
+constexpr Row qmfeg_rows[] = {{qmfeg, 0, since(0.34f), frame::u8(0)}};
 
 constexpr Row print_info_rows[] = {
-    {byte_of(print_info_flags, 0), 3, since(0.23f), frame::u8(1)},
-    {byte_of(print_info_flags, 1), 4, since(0.23f), frame::u8(1)},
-    {byte_of(print_info_flags, 2), 5, since(0.23f), frame::u8(1)},
-    {byte_of(print_info_flags, 3), 6, since(0.23f), frame::u8(1)},
-    {byte_of(print_info_flags, 4), 7, since(0.23f), frame::u8(1)},
-    {byte_of(print_info_flags, 5), 8, since(0.23f), frame::u8(1)},
-    {byte_of(print_info_flags, 6), 9, since(0.23f), frame::u8(1)},
-    {byte_of(print_info_flags, 7), 10, since(0.23f), frame::u8(1)},
-    {byte_of(print_info_flags, 8), 11, since(0.23f), frame::u8(0)},
-    {byte_of(print_info_flags, 9), 12, since(0.23f), frame::u8(0)},
-    {byte_of(print_info_flags, 10), 13, since(0.23f), frame::u8(1)},
-    {byte_of(print_info_flags, 11), 14, since(0.23f), frame::u8(1)},
-    {byte_of(print_info_flags, 12), 15, since(0.23f), frame::u8(1)},
-    {print_info_a, 16, since(0.23f), frame::f32(1.0f)},
-    {print_info_b, 17, since(0.23f), frame::f32(1.0f)},
+    {print_info_flag_0, 0, since(0.23f), frame::u8(1)},
+    {print_info_flag_1, 1, since(0.23f), frame::u8(1)},
+    {print_info_flag_2, 2, since(0.23f), frame::u8(1)},
+    {print_info_flag_3, 3, since(0.23f), frame::u8(1)},
+    {print_info_flag_4, 4, since(0.23f), frame::u8(1)},
+    {print_info_flag_5, 5, since(0.23f), frame::u8(1)},
+    {print_info_flag_6, 6, since(0.23f), frame::u8(1)},
+    {print_info_flag_7, 7, since(0.23f), frame::u8(1)},
+    {print_info_flag_8, 8, since(0.23f), frame::u8(0)},
+    {print_info_flag_9, 9, since(0.23f), frame::u8(0)},
+    {print_info_flag_10, 10, since(0.23f), frame::u8(1)},
+    {print_info_flag_11, 11, since(0.23f), frame::u8(1)},
+    {print_info_flag_12, 12, since(0.23f), frame::u8(1)},
+    {print_info_a, 13, since(0.23f), frame::f32(1.0f)},
+    {print_info_b, 14, since(0.23f), frame::f32(1.0f)},
 };
 
-// In file order: byte 2047 belongs to parameter 5, byte 2048 to parameter 4.
+// In file order: byte 2047 belongs to param 2, byte 2048 to param 1.
 constexpr Row print_quant_rows[] = {
-    {byte_of(print_quant_flags, 0), 3, since(0.25f), frame::u8(0)},
-    {byte_of(print_quant_flags, 1), 5, since(0.25f), frame::u8(1)},
-    {byte_of(print_quant_flags, 2), 4, since(0.25f), frame::u8(1)},
-    {byte_of(print_quant_flags, 3), 6, since(0.25f), frame::u8(1)},
-    {byte_of(print_quant_flags, 4), 7, since(0.25f), frame::u8(1)},
+    {print_quant_flag_0, 0, since(0.25f), frame::u8(0)},
+    {print_quant_flag_1, 2, since(0.25f), frame::u8(1)},
+    {print_quant_flag_2, 1, since(0.25f), frame::u8(1)},
+    {print_quant_flag_3, 3, since(0.25f), frame::u8(1)},
+    {print_quant_flag_4, 4, since(0.25f), frame::u8(1)},
 };
 
-constexpr Row print_oxide_rows[] = {{print_oxide, 3, since(0.34f), frame::u8(1)}};
+constexpr Row print_oxide_rows[] = {{print_oxide, 0, since(0.34f), frame::u8(1)}};
 
 constexpr Row print_display_rows[] = {
-    {print_display_a, 3, since(0.52f), frame::u8(1)},
-    {print_display_b, 4, since(0.52f), frame::u8(0)},
+    {print_display_a, 0, since(0.52f), frame::u8(1)},
+    {print_display_b, 1, since(0.52f), frame::u8(0)},
 };
 
-constexpr Row samp_labels_rows[] = {{sample_labels, 3, since(0.28f)}};
-constexpr Row auto_qxfs_rows[] = {{auto_qxfs, 3, since(0.28f)}};
+constexpr Row samp_labels_rows[] = {{sample_labels, 0, since(0.28f)}};
+constexpr Row auto_qxfs_rows[] = {{auto_qxfs, 0, since(0.28f)}};
 
 constexpr Row ref_std_rows[] = {
-    {ref_std_flag, 3, since(0.28f), frame::u8(0)},
-    {ref_std_a, 4, since(0.28f), frame::i16(1)},
-    {ref_std_b, 5, since(0.28f), frame::i16(1)},
+    {ref_std_flag, 0, since(0.28f), frame::u8(0)},
+    {ref_std_a, 1, since(0.28f), frame::i16(1)},
+    {ref_std_b, 2, since(0.28f), frame::i16(1)},
 };
 
 // Older files give count 0 and leave the three blocks alone.
 constexpr Row ref_std_info_rows[] = {
-    {ref_std_count, 3, since(0.54f), frame::i16(0)},
-    {ref_std_info_a, 4, since(0.54f)},
-    {ref_std_info_b, 5, since(0.54f)},
-    {ref_std_info_c, 6, since(0.54f)},
+    {ref_std_count, 0, since(0.54f), frame::i16(0)},
+    {ref_std_info_a, 1, since(0.54f)},
+    {ref_std_info_b, 2, since(0.54f)},
+    {ref_std_info_c, 3, since(0.54f)},
 };
 
-constexpr Row last_path_rows[] = {{last_path, 3}};
+constexpr Row last_path_rows[] = {{last_path, 0}};
 // Their readers refuse files before 0.51 (read_pulse_block); writers write
 // them whatever the version.
-constexpr Row nilo3_static_rows[] = {{nilo3_static, 3, since(0.51f)}};
-constexpr Row iob_static_rows[] = {{iob_static, 3, since(0.51f)}};
-constexpr Row nilo3_dynamic_rows[] = {{nilo3_table, 3, since(0.51f)}};
+constexpr Row nilo3_static_rows[] = {{nilo3_static, 0, since(0.51f)}};
+constexpr Row iob_static_rows[] = {{iob_static, 0, since(0.51f)}};
+constexpr Row nilo3_dynamic_rows[] = {{nilo3_table, 0, since(0.51f)}};
+
+// What the hand-written readers below deliver, parameter by parameter, from
+// the places they read; their code takes its gates from here. A failed gate
+// marks a value that is not the file's own bytes: a fixed value, or one
+// made from an older form of the field.
+constexpr Row look_read_rows[] = {
+    {look_label, 0, since(0.06f)},
+    {look_a, 1},
+    {look_b, 2},
+    {look_c, 3},
+    {look_d, 4},
+    {look_flag_0, 5},
+    {look_flag_1, 6},
+    {look_flag_2, 7},
+    {look_flag_3, 8},
+    {look_flag_4, 9},
+    {look_flag_5, 10},
+    {look_flag_6, 11},
+    {look_flag_h, 12, since(0.07f)},
+    {look_flag_i, 13, since(0.11f)},
+    // Entry 6 is forced before 0.3, so an older table is not the file's own.
+    {look_colors, 14, since(0.3f)},
+};
+// Before 0.07 the value is the stored i32, converted.
+constexpr Row preset_0_read_rows[] = {
+    {preset_flag_0, 0, since(0.08f)},
+    {preset_mode_0, 1},
+    {preset_value_0, 2, since(0.07f)},
+};
+constexpr Row resolution_1_read_rows[] = {{resolution_table_1, 0, since(0.13f)}};
+constexpr Row resolution_2_read_rows[] = {{resolution_table_2, 0, since(0.13f)}};
+// The 96-byte slot at 298 before 0.5; an empty text before 0.05.
+constexpr Row last_path_read_rows[] = {
+    {last_path.moved(old_last_path.offset, 0.5f), 0, since(0.05f)}};
 
 // ---- the two directions of a row table ----
 
@@ -261,40 +294,29 @@ void read_i16_as_f32(Cursor &cursor, const Place &at, void *target) {
 // a file from 0.06 keep their own.
 fi_status read_look(File &file, Args args) {
     return checked(file, [&](Cursor &cursor, float v) {
-        auto p = [&](int n) { return args.begin()[n - 3]; }; // parameter n
-        auto *colors = static_cast<uint8_t *>(p(17));
+        auto target = [&](const Row &row) { return args.begin()[row.param]; };
+        const Row &label = look_read_rows[0], &flag_h = look_read_rows[12],
+                  &flag_i = look_read_rows[13], &colors = look_read_rows[14];
+        auto *table = static_cast<uint8_t *>(target(colors));
         auto reset_colors = [&](int first, int count) {
-            std::memcpy(colors + 4 * first, look_colors_default.data() + 4 * first, 4 * count);
+            std::memcpy(table + 4 * first, look_colors_default.data() + 4 * first, 4 * count);
         };
-        if (since(0.11f).holds(v)) cursor.read(look_flag_i.offset, p(16), 1);
-        if (since(0.07f).holds(v)) {
-            cursor.read(look_flag_h.offset, p(15), 1);
+        if (flag_i.gate.holds(v)) cursor.read(look_flag_i.offset, target(flag_i), 1);
+        if (flag_h.gate.holds(v)) {
+            cursor.read(look_flag_h.offset, target(flag_h), 1);
         } else {
             reset_colors(look_color_yellow, 1);
         }
-        if (since(0.06f).holds(v)) {
-            cursor.read(look_label.offset, p(3), look_label.width);
-            cursor.read(look_colors.offset, colors, look_colors.width);
-            if (!since(0.3f).holds(v))
-                reset_colors(look_color_grey, 1);
+        if (label.gate.holds(v)) {
+            cursor.read(look_label.offset, target(label), look_label.width);
+            cursor.read(look_colors.offset, table, look_colors.width);
+            if (!colors.gate.holds(v)) reset_colors(look_color_grey, 1);
         } else {
-            store(p(3), uint8_t{0});
+            store(target(label), uint8_t{0});
             reset_colors(0, 8);
         }
-        constexpr Row always_rows[] = {
-            {look_a, 4},
-            {look_b, 5},
-            {look_c, 6},
-            {look_d, 7},
-            {byte_of(look_flags, 0), 8},
-            {byte_of(look_flags, 1), 9},
-            {byte_of(look_flags, 2), 10},
-            {byte_of(look_flags, 3), 11},
-            {byte_of(look_flags, 4), 12},
-            {byte_of(look_flags, 5), 13},
-            {byte_of(look_flags, 6), 14},
-        };
-        return frame::read_rows(cursor, v, always_rows, args);
+        // a .. d and the seven flags, in the file whatever its version.
+        return frame::read_rows(cursor, v, std::span(look_read_rows).subspan(1, 11), args);
     });
 }
 
@@ -305,15 +327,16 @@ fi_status read_look(File &file, Args args) {
 fi_status read_preset_0(File &file, Args args) {
     return checked(file, [&](Cursor &cursor, float v) {
         void *const *p = args.begin(); // flag, mode, value
+        const Gate &flag = preset_0_read_rows[0].gate, &value = preset_0_read_rows[2].gate;
         cursor.read(preset_mode_0.offset, p[1], preset_mode_0.width);
-        if (since(0.07f).holds(v)) {
+        if (value.holds(v)) {
             cursor.read(preset_value_0.offset, p[2], preset_value_0.width);
         } else {
             int32_t stored;
             if (cursor.read(preset_value_0.offset, &stored, sizeof stored) == sizeof stored)
                 store(p[2], static_cast<float>(stored));
         }
-        if (since(0.08f).holds(v))
+        if (flag.holds(v))
             cursor.read(preset_flag_0.offset, p[0], preset_flag_0.width);
         else
             store(p[0], uint8_t{0});
@@ -326,7 +349,7 @@ fi_status write_preset_0(File &file, ConstArgs args) {
     Cursor cursor(file);
     float v = cursor.version();
     const void *const *p = args.begin();
-    if (since(0.07f).holds(v))
+    if (preset_0_read_rows[2].gate.holds(v))
         return frame::write_rows(cursor, v, preset_0_write_rows, args, false);
     float value;
     std::memcpy(&value, p[2], sizeof value);
@@ -339,7 +362,7 @@ fi_status write_preset_0(File &file, ConstArgs args) {
 // 0.24 up to 0.51 keeps c and d as i16 at 747 and 749.
 fi_status read_det_ev_adc(File &file, Args args) {
     return checked(file, [&](Cursor &cursor, float v) {
-        if (since(0.51f).holds(v) || !since(0.24f).holds(v))
+        if (det_ev_adc_rows[2].gate.holds(v) || !det_ev_adc_rows[0].gate.holds(v))
             return frame::read_rows(cursor, v, det_ev_adc_rows, args);
         void *const *p = args.begin();
         cursor.read(det_ev_adc_a.offset, p[0], det_ev_adc_a.width);
@@ -355,13 +378,12 @@ fi_status read_det_ev_adc(File &file, Args args) {
 // Files before 0.13 give all eight entries the detector record's entry 6.
 // The record is read first whatever the version, as the layout's history
 // reads it; entries 4..7 come from the bytes behind the table.
-template <const Place &record, const Place &resolution>
-fi_status read_resolution(File &file, Args args) {
+template <const Place &record, const auto &rows> fi_status read_resolution(File &file, Args args) {
     return checked(file, [&](Cursor &cursor, float v) {
         uint8_t scratch[record.width];
         size_t got = cursor.read(record.offset, scratch, sizeof scratch);
         void *table = *args.begin();
-        if (since(0.13f).holds(v)) {
+        if (const Place &resolution = rows[0].place; rows[0].gate.holds(v)) {
             cursor.read(resolution.offset, table, resolution.width);
         } else if (got >= detector_entry_offset(7)) {
             const uint8_t *entry_6 = scratch + detector_entry_offset(6);
@@ -385,12 +407,13 @@ template <const Place &resolution> fi_status write_resolution(File &file, ConstA
 fi_status read_last_path(File &file, Args args) {
     return checked(file, [&](Cursor &cursor, float v) {
         void *text = *args.begin();
-        if (since(0.5f).holds(v))
-            cursor.read(last_path.offset, text, last_path.width);
-        else if (since(0.05f).holds(v))
-            cursor.read(old_last_path.offset, text, old_last_path.width);
-        else
+        const Row &row = last_path_read_rows[0];
+        if (!row.gate.holds(v))
             store(text, uint8_t{0});
+        else if (row.place.offset_for(v) == last_path.offset)
+            cursor.read(last_path.offset, text, last_path.width);
+        else
+            cursor.read(old_last_path.offset, text, old_last_path.width);
         return FI_OK;
     });
 }
@@ -412,7 +435,7 @@ template <const auto &rows, uint16_t stride> fi_status read_text_group(File &fil
 // They exist from 0.51; older files fail the call.
 template <const auto &rows> fi_status read_pulse_block(File &file, Args args) {
     return checked(file, [&](Cursor &cursor, float v) {
-        if (!since(0.51f).holds(v)) return FI_BAD_VERSION;
+        if (!rows[0].gate.holds(v)) return FI_BAD_VERSION;
         return frame::read_rows(cursor, v, rows, args);
     });
 }
@@ -431,10 +454,10 @@ fi_status write_nilo3_dynamic(File &file, ConstArgs args) {
 constexpr Section detect_1 = table<detect_1_rows>();
 constexpr Section detect_2 = table<detect_2_rows>();
 constexpr Section resolution_1{read_only, write_only,
-                               read_resolution<detector_record_1, resolution_table_1>,
+                               read_resolution<detector_record_1, resolution_1_read_rows>,
                                write_resolution<resolution_table_1>};
 constexpr Section resolution_2{read_only, write_only,
-                               read_resolution<detector_record_2, resolution_table_2>,
+                               read_resolution<detector_record_2, resolution_2_read_rows>,
                                write_resolution<resolution_table_2>};
 constexpr Section preset_0{read_only, read_write, read_preset_0, write_preset_0};
 constexpr Section preset_1{read_only, read_write, read_table<preset_1_rows>,
@@ -528,112 +551,7 @@ fi_status run_write(const Section &section, uint32_t binary_mode, const char *pa
 
 namespace {
 
-using frame::Field;
-using frame::flag;
-using frame::text;
-
-// What the hand-written readers deliver, parameter by parameter, from the
-// places they read. A failed gate marks a value that is not the file's own
-// bytes: a fixed value, or one made from an older form of the field.
-constexpr Row look_read_rows[] = {
-    {look_label, 3, since(0.06f)},
-    {look_a, 4},
-    {look_b, 5},
-    {look_c, 6},
-    {look_d, 7},
-    {byte_of(look_flags, 0), 8},
-    {byte_of(look_flags, 1), 9},
-    {byte_of(look_flags, 2), 10},
-    {byte_of(look_flags, 3), 11},
-    {byte_of(look_flags, 4), 12},
-    {byte_of(look_flags, 5), 13},
-    {byte_of(look_flags, 6), 14},
-    {look_flag_h, 15, since(0.07f)},
-    {look_flag_i, 16, since(0.11f)},
-    // Entry 6 is forced before 0.3, so an older table is not the file's own.
-    {look_colors, 17, since(0.3f)},
-};
-// Before 0.07 the value is the stored i32, converted.
-constexpr Row preset_0_read_rows[] = {
-    {preset_flag_0, 3, since(0.08f)},
-    {preset_mode_0, 4},
-    {preset_value_0, 5, since(0.07f)},
-};
-constexpr Row resolution_1_read_rows[] = {{resolution_table_1, 3, since(0.13f)}};
-constexpr Row resolution_2_read_rows[] = {{resolution_table_2, 3, since(0.13f)}};
-// The 96-byte slot at 298 before 0.5; an empty text before 0.05.
-constexpr Row last_path_read_rows[] = {
-    {last_path.moved(old_last_path.offset, 0.5f), 3, since(0.05f)}};
-constexpr Row evch_rows[] = {{evch, 3}};
-
-// Raw blocks of four-byte entries read best one entry at a time.
-constexpr Field words(const char *name) { return {name, frame::Shown::as_typed, 4}; }
-
-constexpr Field package_fields[] = {{"package"}};
-constexpr Field parameters_fields[] = {
-    {"parameters_a"}, {"parameters_b"}, {"parameters_c"}, {"parameters_d"},
-    {"parameters_e"}, {"parameters_f"}, {"parameters_g"}, {"parameters_h"},
-    {"parameters_i"}, {"workdist_a"},   {"workdist_b"},   {"parameters_l"}};
-constexpr Field preset_fields[] = {flag("preset_flag"), {"preset_mode"}, {"preset_value"}};
-constexpr Field calib_fields[] = {{"calib_a"}, {"calib_b"}, {"calib_c"}, {"calib_d"}};
-constexpr Field detect_fields[] = {
-    words("detector_record"), {"detector_table_a"}, {"detector_table_b"}};
-constexpr Field resolution_fields[] = {{"resolution_table"}};
-constexpr Field det_package_fields[] = {{"det_package_a"}, {"det_package_b"}};
-constexpr Field det_ev_adc_fields[] = {
-    {"det_ev_adc_a"}, {"det_ev_adc_b"}, {"det_ev_adc_c"}, {"det_ev_adc_d"}};
-constexpr Field stage_fields[] = {
-    {"stage_0"}, {"stage_1"}, {"stage_2"}, {"stage_3"}, {"stage_4"}};
-constexpr Field multiply_const_fields[] = {{"multiply_const_a"}, {"multiply_const_b"}};
-constexpr Field auto_setup_fields[] = {
-    {"auto_setup_a"},         {"auto_setup_b"},         {"auto_setup_c"},
-    {"auto_setup_d"},         flag("auto_setup_flag_0"), flag("auto_setup_flag_1"),
-    flag("auto_setup_flag_2"), flag("auto_setup_flag_3"), flag("auto_setup_flag_4")};
-constexpr Field auto_spectrum_fields[] = {flag("auto_spectrum_flag"),
-                                          text("auto_spectrum_name")};
-constexpr Field look_fields[] = {
-    text("look_label"), {"look_a"},          {"look_b"},          {"look_c"},
-    {"look_d"},         flag("look_flag_0"), flag("look_flag_1"), flag("look_flag_2"),
-    flag("look_flag_3"), flag("look_flag_4"), flag("look_flag_5"), flag("look_flag_6"),
-    flag("look_flag_h"), flag("look_flag_i"), words("look_colors")};
-constexpr Field grid_fields[] = {flag("grid_flag"), {"grid_a"}, {"grid_b"}};
-constexpr Field overlay_fields[] = {flag("overlay_flag"), text("overlay_text")};
-constexpr Field print_results_fields[] = {{"print_results"}};
-constexpr Field back_fields[] = {flag("back_flag")};
-constexpr Field autoscaleb_fields[] = {{"autoscale_value"}, flag("autoscale_flag")};
-constexpr Field sum_abs_fields[] = {{"sum_abs_a"}, {"sum_abs_b"}};
-constexpr Field esc_peak_fields[] = {{"esc_peak"}};
-constexpr Field log_scale_fields[] = {flag("log_scale_flag"), {"log_scale_value"}};
-constexpr Field stored_scale_fields[] = {flag("stored_scale_flag"), {"stored_scale_value"}};
-constexpr Field normalize_fields[] = {{"normalize_a"}, {"normalize_b"}};
-constexpr Field peak_gen_fields[] = {{"peak_gen_a"}, {"peak_gen_b"}, {"peak_gen_c"}};
-constexpr Field ratemeter_fields[] = {{"ratemeter_a"}, {"ratemeter_b"}, {"ratemeter_c"}};
-constexpr Field qmfeg_fields[] = {{"qmfeg"}};
-constexpr Field print_info_fields[] = {
-    flag("print_info_flag_0"),  flag("print_info_flag_1"),  flag("print_info_flag_2"),
-    flag("print_info_flag_3"),  flag("print_info_flag_4"),  flag("print_info_flag_5"),
-    flag("print_info_flag_6"),  flag("print_info_flag_7"),  flag("print_info_flag_8"),
-    flag("print_info_flag_9"),  flag("print_info_flag_10"), flag("print_info_flag_11"),
-    flag("print_info_flag_12"), {"print_info_a"},           {"print_info_b"}};
-// Named by their bytes, in file order (rows, not parameters).
-constexpr Field print_quant_fields[] = {
-    flag("print_quant_flag_0"), flag("print_quant_flag_1"), flag("print_quant_flag_2"),
-    flag("print_quant_flag_3"), flag("print_quant_flag_4")};
-constexpr Field print_oxide_fields[] = {{"print_oxide"}};
-constexpr Field print_display_fields[] = {{"print_display_a"}, {"print_display_b"}};
-constexpr Field samp_labels_fields[] = {text("sample_labels", sample_label_width)};
-constexpr Field ref_std_fields[] = {flag("ref_std_flag"), {"ref_std_a"}, {"ref_std_b"}};
-constexpr Field last_path_fields[] = {text("last_path")};
-constexpr Field nilo3_static_fields[] = {words("nilo3_static")};
-constexpr Field iob_static_fields[] = {words("iob_static")};
-// One record per block, in index order (64 bank + 8 row + column): what
-// read_cfg_nilo3_detect delivers for each selector is one of these.
-constexpr Field nilo3_dynamic_fields[] = {
-    {"nilo3_table", frame::Shown::as_typed, static_cast<uint16_t>(nilo3_record_bytes)}};
-constexpr Field ref_std_info_fields[] = {
-    {"ref_std_count"}, {"ref_std_info_a"}, {"ref_std_info_b"}, {"ref_std_info_c"}};
-constexpr Field auto_qxfs_fields[] = {text("auto_qxfs", auto_qxfs_width)};
-constexpr Field evch_fields[] = {{"evch"}};
+constexpr Row evch_rows[] = {{evch, 0}};
 
 // The selectors of the readers that take one by value: a section per value.
 constexpr uint32_t detector_1[] = {1};
@@ -643,57 +561,55 @@ constexpr uint32_t preset_index_1[] = {1};
 
 // In file order.
 constexpr frame::Section described[] = {
-    {"package", "read_cfg_package", package_rows, package_fields},
-    {"parameters", "read_cfg_parameters", parameters_rows, parameters_fields},
-    {"preset_0", "read_cfg_preset", preset_0_read_rows, preset_fields, nullptr, preset_index_0},
-    {"calib", "read_cfg_calib", calib_rows, calib_fields},
-    {"detect_1", "read_cfg_detect", detect_1_rows, detect_fields, nullptr, detector_1},
-    {"resolution_1", "read_cfg_resolution", resolution_1_read_rows, resolution_fields, nullptr,
-     detector_1},
-    {"preset_1", "read_cfg_preset", preset_1_rows, preset_fields, nullptr, preset_index_1},
-    {"det_package", "read_cfg_det_package", det_package_rows, det_package_fields},
-    {"detect_2", "read_cfg_detect", detect_2_rows, detect_fields, nullptr, detector_2},
-    {"resolution_2", "read_cfg_resolution", resolution_2_read_rows, resolution_fields, nullptr,
-     detector_2},
+    {"package", "read_cfg_package", package_rows},
+    {"parameters", "read_cfg_parameters", parameters_rows},
+    {"preset_0", "read_cfg_preset", preset_0_read_rows, nullptr, preset_index_0},
+    {"calib", "read_cfg_calib", calib_rows},
+    {"detect_1", "read_cfg_detect", detect_1_rows, nullptr, detector_1},
+    {"resolution_1", "read_cfg_resolution", resolution_1_read_rows, nullptr, detector_1},
+    {"preset_1", "read_cfg_preset", preset_1_rows, nullptr, preset_index_1},
+    {"det_package", "read_cfg_det_package", det_package_rows},
+    {"detect_2", "read_cfg_detect", detect_2_rows, nullptr, detector_2},
+    {"resolution_2", "read_cfg_resolution", resolution_2_read_rows, nullptr, detector_2},
     // From 0.24 until 0.51 c and d are the older i16 pair at 747, converted.
-    {"det_ev_adc", "read_cfg_det_ev_adc", det_ev_adc_rows, det_ev_adc_fields},
-    {"stage", "read_cfg_stage", stage_rows, stage_fields},
-    {"multiply_const", "read_cfg_multiply_const", multiply_const_rows, multiply_const_fields},
-    {"auto_setup", "read_cfg_auto_setup", auto_setup_rows, auto_setup_fields},
-    {"auto_spectrum", "read_cfg_auto_spectrum", auto_spectrum_rows, auto_spectrum_fields},
-    {"look", "read_cfg_look", look_read_rows, look_fields},
+    {"det_ev_adc", "read_cfg_det_ev_adc", det_ev_adc_rows},
+    {"stage", "read_cfg_stage", stage_rows},
+    {"multiply_const", "read_cfg_multiply_const", multiply_const_rows},
+    {"auto_setup", "read_cfg_auto_setup", auto_setup_rows},
+    {"auto_spectrum", "read_cfg_auto_spectrum", auto_spectrum_rows},
+    {"look", "read_cfg_look", look_read_rows},
     // grid_flag is look_flag_1: byte 1807 is shown in both.
-    {"grid", "read_cfg_grid", grid_rows, grid_fields},
-    {"overlay", "read_cfg_overlay", overlay_rows, overlay_fields},
-    {"print_results", "read_cfg_print_results", print_results_rows, print_results_fields},
-    {"back", "read_cfg_back", back_rows, back_fields},
-    {"autoscaleb", "read_cfg_autoscaleb", autoscaleb_rows, autoscaleb_fields},
-    {"sum_abs", "read_cfg_sum_abs", sum_abs_rows, sum_abs_fields},
-    {"esc_peak", "read_cfg_esc_peak", esc_peak_rows, esc_peak_fields},
-    {"log_scale", "read_cfg_log_scale", log_scale_rows, log_scale_fields},
-    {"stored_scale", "read_cfg_stored_scale", stored_scale_rows, stored_scale_fields},
-    {"normalize", "read_cfg_normalize", normalize_rows, normalize_fields},
-    {"peak_gen", "read_cfg_peak_gen", peak_gen_rows, peak_gen_fields},
-    {"ratemeter", "read_cfg_ratemeter", ratemeter_rows, ratemeter_fields},
-    {"qmfeg", "read_cfg_qmfeg", qmfeg_rows, qmfeg_fields},
-    {"print_info", "read_cfg_print_info", print_info_rows, print_info_fields},
-    {"print_quant", "read_cfg_print_quant", print_quant_rows, print_quant_fields},
-    {"print_oxide", "read_cfg_print_oxide", print_oxide_rows, print_oxide_fields},
-    {"print_display", "read_cfg_print_display", print_display_rows, print_display_fields},
-    {"samp_labels", "read_cfg_samp_labels", samp_labels_rows, samp_labels_fields},
-    {"ref_std", "read_cfg_ref_std", ref_std_rows, ref_std_fields},
-    {"last_path", "read_cfg_last_path", last_path_read_rows, last_path_fields},
+    {"grid", "read_cfg_grid", grid_rows},
+    {"overlay", "read_cfg_overlay", overlay_rows},
+    {"print_results", "read_cfg_print_results", print_results_rows},
+    {"back", "read_cfg_back", back_rows},
+    {"autoscaleb", "read_cfg_autoscaleb", autoscaleb_rows},
+    {"sum_abs", "read_cfg_sum_abs", sum_abs_rows},
+    {"esc_peak", "read_cfg_esc_peak", esc_peak_rows},
+    {"log_scale", "read_cfg_log_scale", log_scale_rows},
+    {"stored_scale", "read_cfg_stored_scale", stored_scale_rows},
+    {"normalize", "read_cfg_normalize", normalize_rows},
+    {"peak_gen", "read_cfg_peak_gen", peak_gen_rows},
+    {"ratemeter", "read_cfg_ratemeter", ratemeter_rows},
+    {"qmfeg", "read_cfg_qmfeg", qmfeg_rows},
+    {"print_info", "read_cfg_print_info", print_info_rows},
+    {"print_quant", "read_cfg_print_quant", print_quant_rows},
+    {"print_oxide", "read_cfg_print_oxide", print_oxide_rows},
+    {"print_display", "read_cfg_print_display", print_display_rows},
+    {"samp_labels", "read_cfg_samp_labels", samp_labels_rows},
+    {"ref_std", "read_cfg_ref_std", ref_std_rows},
+    {"last_path", "read_cfg_last_path", last_path_read_rows},
     // The pulse-processor blocks fail the call in files before 0.51.
-    {"nilo3_static", "read_cfg_nilo3_static", nilo3_static_rows, nilo3_static_fields},
-    {"iob_static", "read_cfg_iob_static", iob_static_rows, iob_static_fields},
-    {"nilo3_dynamic", "read_cfg_nilo3_dynamic", nilo3_dynamic_rows, nilo3_dynamic_fields},
-    {"ref_std_info", "read_cfg_ref_std_info", ref_std_info_rows, ref_std_info_fields},
-    {"auto_qxfs", "read_cfg_auto_qxfs", auto_qxfs_rows, auto_qxfs_fields},
+    {"nilo3_static", "read_cfg_nilo3_static", nilo3_static_rows},
+    {"iob_static", "read_cfg_iob_static", iob_static_rows},
+    {"nilo3_dynamic", "read_cfg_nilo3_dynamic", nilo3_dynamic_rows},
+    {"ref_std_info", "read_cfg_ref_std_info", ref_std_info_rows},
+    {"auto_qxfs", "read_cfg_auto_qxfs", auto_qxfs_rows},
 };
 static_assert(frame::well_described(described));
 
 constexpr frame::Section csp_described[] = {
-    {"evch", "csp_read_cfg_evch", evch_rows, evch_fields},
+    {"evch", "csp_read_cfg_evch", evch_rows},
 };
 static_assert(frame::well_described(csp_described));
 

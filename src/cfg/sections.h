@@ -2,7 +2,7 @@
 // or an image in memory. The exports open the file as the section says
 // and run these; an upgrade runs the same entries on a copy.
 //
-// Args hold the export's variables in its order from parameter 3 on; a
+// Args hold the export's variables in its order after the path; a
 // selector passed by value (detector number, preset index, record index)
 // picks the Section instead and has no slot of its own.
 #pragma once

@@ -18,18 +18,18 @@ using platform::DescriptorMode;
 constexpr float no_version = std::numeric_limits<float>::quiet_NaN();
 
 // Param 3 is the first value after the descriptor.
-constexpr Row type_rows[] = {{version, 3}, {type_a, 4}, {type_b, 5}};
-constexpr Row parm_rows[] = {{parm_a, 3}, {parm_b, 4}, {parm_c, 5}, {parm_d, 6},
-                             {parm_e, 7}, {parm_f, 8}, {parm_g, 9}};
-constexpr Row xrf_parm_rows[] = {{xrf_parm_a, 3}, {xrf_parm_b, 4}, {xrf_parm_c, 5}};
-constexpr Row det_type_rows[] = {{det_type_a, 3}, {det_type_b, 4}};
-constexpr Row names_rows[] = {{names_a, 3}, {names_b, 4}, {names_c, 5}};
-constexpr Row zlist_rows[] = {{zlist_count, 3}, {zlist_a, 4}, {zlist_b, 5}, {zlist_c, 6}};
-constexpr Row label_rows[] = {{label_a, 3}, {label_b, 4}};
-constexpr Row first_slot_rows[] = {{inten_conc_a, 3}};
-constexpr Row second_slot_rows[] = {{inten_conc_b, 4}};
-constexpr Row inten_conc_rows[] = {{inten_conc_c, 5}, {inten_conc_d, 6}, {inten_conc_e, 7}};
-constexpr Row oxide_pei_rows[] = {{oxide_pei_a, 3}, {oxide_pei_b, 4}};
+constexpr Row type_rows[] = {{version, 0}, {type_a, 1}, {type_b, 2}};
+constexpr Row parm_rows[] = {{parm_a, 0}, {parm_b, 1}, {parm_c, 2}, {parm_d, 3},
+                             {parm_e, 4}, {parm_f, 5}, {parm_g, 6}};
+constexpr Row xrf_parm_rows[] = {{xrf_parm_a, 0}, {xrf_parm_b, 1}, {xrf_parm_c, 2}};
+constexpr Row det_type_rows[] = {{det_type_a, 0}, {det_type_b, 1}};
+constexpr Row names_rows[] = {{names_a, 0}, {names_b, 1}, {names_c, 2}};
+constexpr Row zlist_rows[] = {{zlist_count, 0}, {zlist_a, 1}, {zlist_b, 2}, {zlist_c, 3}};
+constexpr Row label_rows[] = {{label_a, 0}, {label_b, 1}};
+constexpr Row first_slot_rows[] = {{inten_conc_a, 0}};
+constexpr Row second_slot_rows[] = {{inten_conc_b, 1}};
+constexpr Row inten_conc_rows[] = {{inten_conc_c, 2}, {inten_conc_d, 3}, {inten_conc_e, 4}};
+constexpr Row oxide_pei_rows[] = {{oxide_pei_a, 0}, {oxide_pei_b, 1}};
 
 // Nothing is reported: a descriptor with no file moves nothing.
 fi_status write_block(int32_t descriptor, Rows rows, frame::ConstArgs args) noexcept {

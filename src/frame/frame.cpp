@@ -278,7 +278,7 @@ fi_status read_rows_through(Window &window, Cursor &cursor, float version, Rows 
                             Args args) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row &row = rows[i];
-        void *target = args.begin()[row.param - 3];
+        void *target = args.begin()[row.param];
         if (!row.gate.holds(version)) {
             row.substitute.render(target);
             cursor.forget_position();
@@ -306,7 +306,7 @@ fi_status write_rows(Cursor &cursor, float version, Rows rows, ConstArgs args,
     Window window(cursor);
     for (const Row &row : rows) {
         if (!honours_gates || row.gate.holds(version))
-            cursor.write(row.place.offset, args.begin()[row.param - 3], row.place.width);
+            cursor.write(row.place.offset, args.begin()[row.param], row.place.width);
         else
             cursor.forget_position();
     }

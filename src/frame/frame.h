@@ -49,18 +49,59 @@ constexpr int16_t truncate_i16(float f) {
 
 // ---- field tables ----
 
-// Where a field lives. A block that moved keeps old_offset in files older
-// than moved_in.
+// How a program that shows files reads a field's elements beyond their
+// element type (that of the reader's parameter in the export list).
+enum class Shown : uint8_t {
+    as_typed, // numbers of the element type; raw bytes as hex (one record per `block`, if given)
+    flag,     // u8 elements as true or false
+    text,     // NUL-ended name blocks (one per `block` bytes, or the whole field)
+};
+
+// A field: its name, where it lives and how it reads. A block that moved
+// keeps old_offset in files older than moved_in. The name and the display
+// hint are for programs that show files; the engine reads neither.
 struct Place {
+    const char *name = nullptr;
     uint32_t offset = 0;
     uint16_t width = 0;
     uint32_t old_offset = 0;
     float moved_in = 0;
+    Shown shown = Shown::as_typed;
+    uint16_t block = 0;          // bytes per text or record; 0 for one
+    const char *count = nullptr; // the field of the same section whose integer says how
+                                 // many elements (blocks, where given) are delivered
+
+    constexpr Place() = default;
+    constexpr Place(uint32_t at, uint16_t bytes) : offset(at), width(bytes) {}
+    constexpr Place(const char *field, uint32_t at, uint16_t bytes)
+        : name(field), offset(at), width(bytes) {}
+
     constexpr uint32_t offset_for(float version) const {
         return (old_offset && !(version >= moved_in)) ? old_offset : offset;
     }
     constexpr Place moved(uint32_t older, float from) const {
-        return {offset, width, older, from};
+        Place p = *this;
+        p.old_offset = older;
+        p.moved_in = from;
+        return p;
+    }
+    // Byte k of a run of one-byte fields, as a field of its own.
+    constexpr Place byte(uint16_t k, const char *field) const { return {field, offset + k, 1}; }
+    constexpr Place as_text(uint16_t per = 0) const { return shown_as(Shown::text, per); }
+    constexpr Place as_flag() const { return shown_as(Shown::flag, 0); }
+    constexpr Place in_records(uint16_t per) const { return shown_as(Shown::as_typed, per); }
+    constexpr Place counted_by(const Place &counter) const {
+        Place p = *this;
+        p.count = counter.name;
+        return p;
+    }
+
+private:
+    constexpr Place shown_as(Shown how, uint16_t per) const {
+        Place p = *this;
+        p.shown = how;
+        p.block = per;
+        return p;
     }
 };
 
@@ -88,13 +129,13 @@ constexpr Fill u8(uint8_t v, uint16_t count = 1) { return {v, 1, count}; }
 constexpr Fill zeros(uint16_t n) { return {0, 1, n}; }
 constexpr Fill literal(const uint8_t *bytes, uint16_t n) { return {0, 1, n, bytes}; }
 
-// One field of a section. `param` numbers the caller's variable as the
-// export does (3 is the first after binary_mode and path). A reader moves
-// the field when its gate holds and stores `substitute` otherwise; a
-// writer moves it when its gate holds.
+// One field of a section. `param` is the index of the caller's variable
+// (0 is the first after binary_mode and path). A reader moves the field
+// when its gate holds and stores `substitute` otherwise; a writer moves it
+// when its gate holds.
 struct Row {
     Place place;
-    uint8_t param = 3;
+    uint8_t param = 0;
     Gate gate = always;
     Fill substitute = untouched;
 };

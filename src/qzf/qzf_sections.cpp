@@ -20,99 +20,99 @@ using frame::since;
 using frame::Writer;
 
 constexpr Row omitted_elems_rows[] = {
-    {omitted_count, 3, since(0.16f), frame::i16(0)},
-    {omitted_z, 4, since(0.16f)},
-    {peak_params, 5, since(0.16f)},
+    {omitted_count, 0, since(0.16f), frame::i16(0)},
+    {omitted_z, 1, since(0.16f)},
+    {peak_params, 2, since(0.16f)},
 };
 // The same bytes without a gate.
-constexpr Row peak_parm_rows[] = {{omitted_count, 3}, {omitted_z, 4}, {peak_params, 5}};
+constexpr Row peak_parm_rows[] = {{omitted_count, 0}, {omitted_z, 1}, {peak_params, 2}};
 
-constexpr Row peak_strips_rows[] = {{peak_strips, 3, since(0.07f), frame::i16(1, 48)}};
+constexpr Row peak_strips_rows[] = {{peak_strips, 0, since(0.07f), frame::i16(1, 48)}};
 
 constexpr Row peak_to_back_rows[] = {
-    {peak_to_back_mode, 3, since(0.54f), frame::i16(1)},
-    {peak_to_back_value, 4, since(0.54f), frame::f32(0.4f)},
+    {peak_to_back_mode, 0, since(0.54f), frame::i16(1)},
+    {peak_to_back_value, 1, since(0.54f), frame::f32(0.4f)},
 };
 
-constexpr Row match_filename_rows[] = {{match_filename, 3, since(0.28f), frame::u8(0)}};
+constexpr Row match_filename_rows[] = {{match_filename, 0, since(0.28f), frame::u8(0)}};
 
 constexpr Row match_elements_rows[] = {
-    {match_elements_c, 5, since(0.29f), frame::f32(100.0f, 24)},
-    {match_elements_a, 3, since(0.29f), frame::i16(1, 24)},
-    {match_elements_b, 4, since(0.29f), frame::i16(1, 24)},
-    {match_elements_d, 6, since(0.29f), frame::i16(0)},
-    {match_elements_e, 7, since(0.29f), frame::f32(1.0f)},
+    {match_elements_c, 2, since(0.29f), frame::f32(100.0f, 24)},
+    {match_elements_a, 0, since(0.29f), frame::i16(1, 24)},
+    {match_elements_b, 1, since(0.29f), frame::i16(1, 24)},
+    {match_elements_d, 3, since(0.29f), frame::i16(0)},
+    {match_elements_e, 4, since(0.29f), frame::f32(1.0f)},
 };
 
 constexpr Row coat_rows[] = {
-    {coat_element, 3, since(0.34f), frame::i16(6)},
-    {coat_value, 4, since(0.34f), frame::f32(1.0f)},
-    {coat_flag, 5, since(0.34f), frame::u8(0)},
+    {coat_element, 0, since(0.34f), frame::i16(6)},
+    {coat_value, 1, since(0.34f), frame::f32(1.0f)},
+    {coat_flag, 2, since(0.34f), frame::u8(0)},
 };
 
-constexpr Row num_o_atoms_rows[] = {{num_o_atoms, 3, since(0.34f), frame::i16(0)}};
+constexpr Row num_o_atoms_rows[] = {{num_o_atoms, 0, since(0.34f), frame::i16(0)}};
 
 constexpr Row light_elem_corr_rows[] = {
-    {light_elem_corr_a, 3, since(0.35f), frame::f32(110.0f)},
-    {light_elem_corr_b, 4, since(0.35f), frame::f32(130.0f)},
-    {light_elem_corr_c, 5, since(0.35f), frame::f32(8.0f)},
+    {light_elem_corr_a, 0, since(0.35f), frame::f32(110.0f)},
+    {light_elem_corr_b, 1, since(0.35f), frame::f32(130.0f)},
+    {light_elem_corr_c, 2, since(0.35f), frame::f32(8.0f)},
 };
 
-constexpr Row elem_shell_trans_rows[] = {{elem_shell_trans, 3, since(0.35f), frame::u8(0)}};
+constexpr Row elem_shell_trans_rows[] = {{elem_shell_trans, 0, since(0.35f), frame::u8(0)}};
 
-// method_1 .. method_5 are p3 .. p7; the file holds method_5 second.
+// method_1 .. method_5 are params 0 .. 4; the file holds method_5 second.
 constexpr Row methods_read_rows[] = {
-    {method_1, 3},
-    {method_5, 7, since(0.1f), frame::i16(0)},
-    {method_2, 4},
-    {method_3, 5},
-    {method_4, 6, frame::above(0.03f), frame::i16(1)},
+    {method_1, 0},
+    {method_5, 4, since(0.1f), frame::i16(0)},
+    {method_2, 1},
+    {method_3, 2},
+    {method_4, 3, frame::above(0.03f), frame::i16(1)},
 };
 // The writer judges method_4 alone; method_5 is always written.
 constexpr Row methods_write_rows[] = {
-    {method_1, 3}, {method_5, 7}, {method_2, 4}, {method_3, 5}, {method_4, 6, frame::above(0.03f)},
+    {method_1, 0}, {method_5, 4}, {method_2, 1}, {method_3, 2}, {method_4, 3, frame::above(0.03f)},
 };
 
-constexpr Row norm_percent_rows[] = {{norm_percent, 3, since(0.22f), frame::f32(100.0f)}};
+constexpr Row norm_percent_rows[] = {{norm_percent, 0, since(0.22f), frame::f32(100.0f)}};
 
 constexpr Row simul_rows[] = {
-    {simul_a, 3}, {simul_b, 4}, {simul_c, 5}, {simul_d, 6}, {simul_e, 7},
+    {simul_a, 0}, {simul_b, 1}, {simul_c, 2}, {simul_d, 3}, {simul_e, 4},
 };
 
-constexpr Row zaf_rows[] = {{zaf_a, 3}, {zaf_b, 4}, {zaf_c, 5}};
+constexpr Row zaf_rows[] = {{zaf_a, 0}, {zaf_b, 1}, {zaf_c, 2}};
 
-constexpr Row pei_table_rows[] = {{pei_table_num, 3}, {pei_table_names, 4}};
+constexpr Row pei_table_rows[] = {{pei_table_num, 0}, {pei_table_names, 1}};
 
 constexpr Row standards_read_rows[] = {
-    {standards_a, 3}, {standards_b, 4}, {standards_c, 5}, {standards_d, 6}, {standards_e, 7},
-    {standards_f, 8, since(0.13f), frame::f32(1.0f)},
+    {standards_a, 0}, {standards_b, 1}, {standards_c, 2}, {standards_d, 3}, {standards_e, 4},
+    {standards_f, 5, since(0.13f), frame::f32(1.0f)},
 };
 // The writer puts standards_f first, where it precedes standards_a.
 constexpr Row standards_write_rows[] = {
-    {standards_f, 8}, {standards_a, 3}, {standards_b, 4},
-    {standards_c, 5}, {standards_d, 6}, {standards_e, 7},
+    {standards_f, 5}, {standards_a, 0}, {standards_b, 1},
+    {standards_c, 2}, {standards_d, 3}, {standards_e, 4},
 };
 
 // The names come before their count. Files before 0.2 get the default
 // paths, which no Fill can express (see read_std_table).
 constexpr Row std_table_rows[] = {
-    {std_table_names, 4, since(0.2f)},
-    {std_table_num, 3, since(0.2f)},
+    {std_table_names, 1, since(0.2f)},
+    {std_table_num, 0, since(0.2f)},
 };
 
 constexpr Row known_conc_rows[] = {
-    {known_conc_count, 3, since(0.31f), frame::i16(0)},
-    {known_conc_a, 4, since(0.31f)},
-    {known_conc_b, 5, since(0.31f)},
-    {known_conc_c, 6, since(0.31f)},
+    {known_conc_count, 0, since(0.31f), frame::i16(0)},
+    {known_conc_a, 1, since(0.31f)},
+    {known_conc_b, 2, since(0.31f)},
+    {known_conc_c, 3, since(0.31f)},
 };
 
 // No minimum-version test: below 0.58, or with no version at all, the
 // reader stores nothing and still succeeds.
 constexpr Row int_ratio_rows[] = {
-    {int_ratio_a, 3, since(0.58f)},
-    {int_ratio_b, 4, since(0.58f)},
-    {int_ratio_c, 5, since(0.58f)},
+    {int_ratio_a, 0, since(0.58f)},
+    {int_ratio_b, 1, since(0.58f)},
+    {int_ratio_c, 2, since(0.58f)},
 };
 // ---- peak to background ----
 
@@ -266,58 +266,28 @@ fi_status VORUFI_CALL write_qzf_int_ratio(uint32_t m, const char *path, int32_t 
 namespace vorufi::qzf {
 namespace {
 
-using frame::Field;
 using frame::Section;
 
-constexpr Field omitted_elems_fields[] = {{"omitted_count"}, {"omitted_z"}, {"peak_params"}};
-constexpr Field peak_strips_fields[] = {{"peak_strips"}};
-constexpr Field peak_to_back_fields[] = {{"peak_to_back_mode"}, {"peak_to_back_value"}};
-constexpr Field match_filename_fields[] = {frame::text("match_filename")};
-constexpr Field match_elements_fields[] = {{"match_elements_c"}, {"match_elements_a"},
-                                           {"match_elements_b"}, {"match_elements_d"},
-                                           {"match_elements_e"}};
-constexpr Field coat_fields[] = {{"coat_element"}, {"coat_value"}, frame::flag("coat_flag")};
-constexpr Field num_o_atoms_fields[] = {{"num_o_atoms"}};
-constexpr Field light_elem_corr_fields[] = {
-    {"light_elem_corr_a"}, {"light_elem_corr_b"}, {"light_elem_corr_c"}};
-constexpr Field elem_shell_trans_fields[] = {{"elem_shell_trans"}};
-constexpr Field methods_fields[] = {
-    {"method_1"}, {"method_5"}, {"method_2"}, {"method_3"}, {"method_4"}};
-constexpr Field norm_percent_fields[] = {{"norm_percent"}};
-constexpr Field simul_fields[] = {{"simul_a"}, {"simul_b"}, {"simul_c"}, {"simul_d"}, {"simul_e"}};
-constexpr Field zaf_fields[] = {{"zaf_a"}, {"zaf_b"}, {"zaf_c"}};
-constexpr Field pei_table_fields[] = {
-    {"pei_table_num"}, frame::text("pei_table_names", pei_table_names.width / 2)};
-constexpr Field standards_fields[] = {{"standards_a"}, {"standards_b"}, {"standards_c"},
-                                      {"standards_d"}, {"standards_e"}, {"standards_f"}};
-constexpr Field std_table_fields[] = {
-    frame::text("std_table_names", std_table_names.width / 2), {"std_table_num"}};
-constexpr Field known_conc_fields[] = {
-    {"known_conc_count"}, {"known_conc_a"}, {"known_conc_b"}, {"known_conc_c"}};
-constexpr Field int_ratio_fields[] = {{"int_ratio_a"}, {"int_ratio_b"}, {"int_ratio_c"}};
-
 constexpr Section described[] = {
-    {"omitted_elems", "read_qzf_omitted_elems", omitted_elems_rows, omitted_elems_fields},
-    {"peak_parm", "read_qzf_peak_parm", peak_parm_rows, omitted_elems_fields},
-    {"elem_shell_trans", "read_qzf_elem_shell_trans", elem_shell_trans_rows,
-     elem_shell_trans_fields},
-    {"peak_to_back", "read_qzf_peak_to_back", peak_to_back_rows, peak_to_back_fields},
-    {"match_filename", "read_qzf_match_filename", match_filename_rows, match_filename_fields},
-    {"match_elements", "read_qzf_match_elements", match_elements_rows, match_elements_fields},
-    {"coat", "read_qzf_coat", coat_rows, coat_fields},
-    {"num_o_atoms", "read_qzf_num_o_atoms", num_o_atoms_rows, num_o_atoms_fields},
-    {"light_elem_corr", "read_qzf_light_elem_corr", light_elem_corr_rows,
-     light_elem_corr_fields},
-    {"methods", "read_qzf_methods", methods_read_rows, methods_fields},
-    {"norm_percent", "read_qzf_norm_percent", norm_percent_rows, norm_percent_fields},
-    {"peak_strips", "read_qzf_peak_strips", peak_strips_rows, peak_strips_fields},
-    {"simul", "read_qzf_simul", simul_rows, simul_fields},
-    {"zaf", "read_qzf_zaf", zaf_rows, zaf_fields},
-    {"pei_table", "read_qzf_pei_table", pei_table_rows, pei_table_fields},
-    {"standards", "read_qzf_standards", standards_read_rows, standards_fields},
-    {"std_table", "read_qzf_std_table", std_table_rows, std_table_fields},
-    {"known_conc", "read_qzf_known_conc", known_conc_rows, known_conc_fields},
-    {"int_ratio", "read_qzf_int_ratio", int_ratio_rows, int_ratio_fields},
+    {"omitted_elems", "read_qzf_omitted_elems", omitted_elems_rows},
+    {"peak_parm", "read_qzf_peak_parm", peak_parm_rows},
+    {"elem_shell_trans", "read_qzf_elem_shell_trans", elem_shell_trans_rows},
+    {"peak_to_back", "read_qzf_peak_to_back", peak_to_back_rows},
+    {"match_filename", "read_qzf_match_filename", match_filename_rows},
+    {"match_elements", "read_qzf_match_elements", match_elements_rows},
+    {"coat", "read_qzf_coat", coat_rows},
+    {"num_o_atoms", "read_qzf_num_o_atoms", num_o_atoms_rows},
+    {"light_elem_corr", "read_qzf_light_elem_corr", light_elem_corr_rows},
+    {"methods", "read_qzf_methods", methods_read_rows},
+    {"norm_percent", "read_qzf_norm_percent", norm_percent_rows},
+    {"peak_strips", "read_qzf_peak_strips", peak_strips_rows},
+    {"simul", "read_qzf_simul", simul_rows},
+    {"zaf", "read_qzf_zaf", zaf_rows},
+    {"pei_table", "read_qzf_pei_table", pei_table_rows},
+    {"standards", "read_qzf_standards", standards_read_rows},
+    {"std_table", "read_qzf_std_table", std_table_rows},
+    {"known_conc", "read_qzf_known_conc", known_conc_rows},
+    {"int_ratio", "read_qzf_int_ratio", int_ratio_rows},
 };
 static_assert(frame::well_described(described));
 

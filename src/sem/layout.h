@@ -16,33 +16,33 @@ using frame::Place;
 
 constexpr uint32_t record_size = 1168;
 
-constexpr Place record{0, record_size};
-constexpr Place interface_name{0, 12};
-constexpr Place sem_version{12, 4};
-constexpr Place creator_value_a{16, 4};
-constexpr Place creator_value_b{20, 4};
-constexpr Place sem_int_a{24, 4};
-constexpr Place sem_int_b{28, 4};
-constexpr Place sem_int_c{32, 4};
-constexpr Place sem_int_d{36, 4};
-constexpr Place sem_int_e{40, 4};
-constexpr Place pair1_low{44, 4};
-constexpr Place pair1_high{48, 4};
-constexpr Place pair2_low{52, 4};
-constexpr Place pair2_high{56, 4};
-constexpr Place pair3_low{60, 4};
-constexpr Place pair3_high{64, 4};
-constexpr Place sem_int_f{68, 4};
-constexpr Place sem_int_g{72, 4};
-constexpr Place sem_int_h{76, 4};
-constexpr Place sem_int_array{80, 64};
+constexpr Place record{"sem_record", 0, record_size};
+constexpr Place interface_name{"interface_name", 0, 12};
+constexpr Place sem_version{"sem_version", 12, 4};
+constexpr Place creator_value_a{"creator_value_a", 16, 4};
+constexpr Place creator_value_b{"creator_value_b", 20, 4};
+constexpr Place sem_int_a{"sem_int_a", 24, 4};
+constexpr Place sem_int_b{"sem_int_b", 28, 4};
+constexpr Place sem_int_c{"sem_int_c", 32, 4};
+constexpr Place sem_int_d{"sem_int_d", 36, 4};
+constexpr Place sem_int_e{"sem_int_e", 40, 4};
+constexpr Place pair1_low{"pair1_low", 44, 4};
+constexpr Place pair1_high{"pair1_high", 48, 4};
+constexpr Place pair2_low{"pair2_low", 52, 4};
+constexpr Place pair2_high{"pair2_high", 56, 4};
+constexpr Place pair3_low{"pair3_low", 60, 4};
+constexpr Place pair3_high{"pair3_high", 64, 4};
+constexpr Place sem_int_f{"sem_int_f", 68, 4};
+constexpr Place sem_int_g{"sem_int_g", 72, 4};
+constexpr Place sem_int_h{"sem_int_h", 76, 4};
+constexpr Place sem_int_array{"sem_int_array", 80, 64};
 // Added in 0.54. The fourth pair keeps its high value first.
-constexpr Place sem_int_i{144, 4};
-constexpr Place pair4_high{148, 4};
-constexpr Place pair4_low{152, 4};
+constexpr Place sem_int_i{"sem_int_i", 144, 4};
+constexpr Place pair4_high{"pair4_high", 148, 4};
+constexpr Place pair4_low{"pair4_low", 152, 4};
 // Added in 0.55.
-constexpr Place sem_float_a{156, 4};
-constexpr Place sem_float_b{160, 4};
+constexpr Place sem_float_a{"sem_float_a", 156, 4};
+constexpr Place sem_float_b{"sem_float_b", 160, 4};
 
 constexpr float fourth_pair_since = 0.54f;
 constexpr float floats_since = 0.55f;

@@ -122,10 +122,9 @@ fi_status read_existing(const char *path, void *const *buffers) {
     });
 }
 
-constexpr frame::Row record_rows[] = {{record, 3}};
-constexpr frame::Field record_fields[] = {{"sem_record"}};
+constexpr frame::Row record_rows[] = {{record, 0}};
 constexpr frame::Section sections[] = {
-    {"record", "read_sem_params", record_rows, record_fields, read_existing},
+    {"record", "read_sem_params", record_rows, read_existing},
 };
 static_assert(frame::well_described(sections));
 

@@ -42,37 +42,43 @@ fi_status read_placed(File &file, frame::Rows rows, frame::Args args) {
 }
 
 // Params number the caller's variables in the order the exports list them
-// after the offset, starting at 3.
+// after the offset, starting at 0.
 
 // The reading order; bg_b follows the table.
 constexpr Row background_rows[] = {
-    {background::count, 3},
-    {background::a, 4},
-    {background::c, 6},
-    {background::d, 7},
-    {background::table, 8},
-    {background::b, 5, since(background::b_since), frame::i32(1)},
+    {background::count, 0},
+    {background::a, 1},
+    {background::c, 3},
+    {background::d, 4},
+    {background::table, 5},
+    {background::b, 2, since(background::b_since), frame::i32(1)},
 };
 constexpr size_t background_table_row = 4;
 
 constexpr Row bg_percents_rows[] = {
-    {bg_percents::values, 3, since(bg_percents::since), frame::f32(1.0f, 64)},
+    {bg_percents::values, 0, since(bg_percents::since), frame::f32(1.0f, 64)},
 };
 
 constexpr Row concen_bg_rows[] = {
-    {concen_bg::a, 4, since(concen_bg::since), frame::i32(0)},
-    {concen_bg::b, 5, since(concen_bg::since), frame::i32(0)},
-    {concen_bg::flag, 3, since(concen_bg::since), frame::u8(0)},
+    {concen_bg::a, 1, since(concen_bg::since), frame::i32(0)},
+    {concen_bg::b, 2, since(concen_bg::since), frame::i32(0)},
+    {concen_bg::flag, 0, since(concen_bg::since), frame::u8(0)},
 };
 
 constexpr Row peak_id_rows[] = {
-    {peak_id::count, 3}, {peak_id::a, 4}, {peak_id::b, 5},
-    {peak_id::c, 6},     {peak_id::d, 7}, {peak_id::e, 8},
+    {peak_id::count, 0}, {peak_id::a, 1}, {peak_id::b, 2},
+    {peak_id::c, 3},     {peak_id::d, 4}, {peak_id::e, 5},
 };
 
-// After the count: the current form, which the writer always writes.
+// After the count: the current form, which the writer always writes. Older
+// files hold the labels and what follows them otherwise (read_rois).
 constexpr Row roi_rows[] = {
-    {roi::a, 4}, {roi::b, 5}, {roi::c, 6}, {roi::labels, 7}, {roi::d, 8}, {roi::e, 9},
+    {roi::a, 1},
+    {roi::b, 2},
+    {roi::c, 3},
+    {roi::labels, 4, since(roi::current_form_since)},
+    {roi::d, 5, since(roi::current_form_since)},
+    {roi::e, 6, since(roi::current_form_since)},
 };
 constexpr size_t roi_rows_before_labels = 3;
 
@@ -163,7 +169,8 @@ fi_status read_rois(File &file, uint32_t offset, int16_t *count_out, int16_t *a,
 
     auto rows = at(offset, roi_rows);
     frame::Args args = {count_out, a, b, c, labels, d, e};
-    if (v >= roi::current_form_since) return frame::read_rows(cursor, v, rows, args);
+    if (rows[roi_rows_before_labels].gate.holds(v))
+        return frame::read_rows(cursor, v, rows, args);
 
     frame::read_rows(cursor, v, std::span(rows).first(roi_rows_before_labels), args);
     uint8_t packed[max_packed_labels];
@@ -213,7 +220,6 @@ fi_status write_item(File &file, const void *buffer, int16_t size, uint32_t offs
 
 namespace {
 
-using frame::Field;
 using frame::Section;
 
 // The blocks at the spectrum file's own offsets, which the command passes
@@ -228,11 +234,8 @@ constexpr uint32_t bg_percents_at[] = {bg_percents_block.offset};
 // first three arrays is unpacked or moved from the older form below 0.07.
 constexpr auto roi_described = [] {
     std::array<Row, 1 + std::size(roi_rows)> rows{};
-    rows[0] = {roi::count, 3};
-    for (size_t i = 0; i < std::size(roi_rows); ++i) {
-        rows[1 + i] = roi_rows[i];
-        if (i >= roi_rows_before_labels) rows[1 + i].gate = since(roi::current_form_since);
-    }
+    rows[0] = {roi::count, 0};
+    for (size_t i = 0; i < std::size(roi_rows); ++i) rows[1 + i] = roi_rows[i];
     return at(roi_block.offset, rows);
 }();
 constexpr auto peak_id_described = at(peak_id_block.offset, peak_id_rows);
@@ -240,43 +243,16 @@ constexpr auto background_described = at(background_block.offset, background_row
 constexpr auto concen_bg_described = at(concen_bg_block.offset, concen_bg_rows);
 constexpr auto bg_percents_described = at(bg_percents_block.offset, bg_percents_rows);
 
-constexpr uint16_t peak_id_record = peak_id::c.width / 48;
-
-constexpr Field peak_id_fields[] = {
-    {"peak_id_count"},
-    {"peak_id_a"},
-    {"peak_id_b"},
-    {"peak_id_c", frame::Shown::as_typed, peak_id_record},
-    {"peak_id_d", frame::Shown::as_typed, peak_id_record},
-    {"peak_id_e"},
-};
-constexpr Field roi_fields[] = {
-    {"roi_count"},
-    {"roi_a"},
-    {"roi_b"},
-    {"roi_c"},
-    frame::text("roi_labels", roi::label_size),
-    {"roi_d"},
-    {"roi_e"},
-};
-constexpr Field background_fields[] = {{"background_count"}, {"background_a"},
-                                       {"background_c"},     {"background_d"},
-                                       {"background_table"}, {"background_b"}};
-constexpr Field concen_bg_fields[] = {{"concen_bg_a"}, {"concen_bg_b"},
-                                      frame::flag("concen_bg_flag")};
-constexpr Field bg_percents_fields[] = {{"bg_percents"}};
-
 constexpr Section sections[] = {
     {.name = "peak_id", .reader = "read_peak_id", .rows = peak_id_described,
-     .fields = peak_id_fields, .arguments = peak_id_at},
-    {.name = "rois", .reader = "read_rois", .rows = roi_described, .fields = roi_fields,
-     .arguments = roi_at},
+     .arguments = peak_id_at},
+    {.name = "rois", .reader = "read_rois", .rows = roi_described, .arguments = roi_at},
     {.name = "background", .reader = "read_background", .rows = background_described,
-     .fields = background_fields, .arguments = background_at},
+     .arguments = background_at},
     {.name = "concen_bg", .reader = "read_concen_bg", .rows = concen_bg_described,
-     .fields = concen_bg_fields, .arguments = concen_bg_at},
+     .arguments = concen_bg_at},
     {.name = "bg_percents", .reader = "read_bg_percents", .rows = bg_percents_described,
-     .fields = bg_percents_fields, .arguments = bg_percents_at},
+     .arguments = bg_percents_at},
 };
 static_assert(frame::well_described(sections));
 

@@ -95,6 +95,40 @@ fi_status write_channels(File &file, const int16_t *channel_count_in, const int3
     return FI_OK;
 }
 
+namespace {
+
+using frame::Row;
+using frame::since;
+
+// What the readers below deliver, parameter by parameter. A failed gate
+// marks a value made from an older form of the field.
+constexpr Row data_rows[] = {{channel_count, 0}, {channels, 1}};
+
+constexpr Row parameters_rows[] = {
+    {parameters_block, 0},
+    {parameters_a_int, 1},
+    {parameters_b_float, 2, since(parameters_b_float_since)},
+    {parameters_c, 3},
+    {parameters_d, 4, since(parameters_d_float_since)},
+    {parameters_e, 5},
+    {parameters_f, 6},
+};
+constexpr Row parameters2_rows[] = {
+    {parameters_block, 0},
+    {parameters_a_float, 1, since(parameters_a_float_since)},
+    {parameters_b_float, 2, since(parameters_b_float_since)},
+    {parameters_c, 3},
+    {parameters_d, 4, since(parameters_d_float_since)},
+    {parameters_e, 5},
+    {parameters_f, 6},
+};
+// The gates that read_parameters and write_parameters choose a form by.
+constexpr const frame::Gate &a_float = parameters2_rows[1].gate;
+constexpr const frame::Gate &b_float = parameters2_rows[2].gate;
+constexpr const frame::Gate &d_float = parameters2_rows[4].gate;
+
+} // namespace
+
 template <class A>
 fi_status read_parameters(File &file, void *block, A *a, float *b, int16_t *c, float *d, void *e,
                           void *f) {
@@ -106,7 +140,7 @@ fi_status read_parameters(File &file, void *block, A *a, float *b, int16_t *c, f
     if (!frame::passes_header_check(v)) return FI_BAD_VERSION;
     if constexpr (std::is_same_v<A, int32_t>) {
         cursor.read(parameters_a_int.offset, a, 4);
-    } else if (v >= parameters_a_float_since) {
+    } else if (a_float.holds(v)) {
         cursor.read(parameters_a_float.offset, a, 4);
     } else if (int32_t stored; read_value(cursor, parameters_a_int, stored)) {
         *a = static_cast<float>(stored);
@@ -114,7 +148,7 @@ fi_status read_parameters(File &file, void *block, A *a, float *b, int16_t *c, f
     int16_t b_int;
     bool have_b_int = read_value(cursor, parameters_b_int, b_int);
     cursor.read(parameters_c.offset, c, 2);
-    if (v >= parameters_d_float_since) {
+    if (d_float.holds(v)) {
         cursor.read(parameters_d.offset, d, 4);
     } else if (int32_t stored; read_value(cursor, parameters_d, stored)) {
         *d = static_cast<float>(stored);
@@ -125,7 +159,7 @@ fi_status read_parameters(File &file, void *block, A *a, float *b, int16_t *c, f
     size_t got = cursor.read(parameters_block.offset, bytes, parameters_block.width);
     default_block_float(bytes, got, block_float_20, 20.0f);
     default_block_float(bytes, got, block_float_1, 1.0f);
-    if (v >= parameters_b_float_since)
+    if (b_float.holds(v))
         cursor.read(parameters_b_float.offset, b, 4);
     else if (have_b_int)
         *b = static_cast<float>(b_int);
@@ -147,14 +181,14 @@ fi_status write_parameters(File &file, const void *block, const A *a, const floa
     }
     write_value(cursor, parameters_b_int, frame::truncate_i16(*b));
     write_value(cursor, parameters_c, *c);
-    if (v >= parameters_d_float_since)
+    if (d_float.holds(v))
         write_value(cursor, parameters_d, *d);
     else
         write_value(cursor, parameters_d, frame::truncate_i32(*d));
     cursor.write(parameters_e.offset, e, 4);
     cursor.write(parameters_f.offset, f, 4);
     cursor.write(parameters_block.offset, block, parameters_block.width);
-    if (v >= parameters_b_float_since) write_value(cursor, parameters_b_float, *b);
+    if (b_float.holds(v)) write_value(cursor, parameters_b_float, *b);
     return FI_OK;
 }
 
@@ -188,41 +222,10 @@ fi_status export_channels(File &text, const int32_t *values, int32_t count) {
 
 namespace {
 
-using frame::Field;
-using frame::Row;
-using frame::since;
-
-// What the readers above deliver, parameter by parameter. A failed gate
-// marks a value made from an older form of the field.
-constexpr Row data_rows[] = {{channel_count, 3}, {channels, 4}};
-constexpr Field data_fields[] = {{"channel_count"}, frame::counted("channels", 3)};
-
-constexpr Row parameters_rows[] = {
-    {parameters_block, 3},
-    {parameters_a_int, 4},
-    {parameters_b_float, 5, since(parameters_b_float_since)},
-    {parameters_c, 6},
-    {parameters_d, 7, since(parameters_d_float_since)},
-    {parameters_e, 8},
-    {parameters_f, 9},
-};
-constexpr Row parameters2_rows[] = {
-    {parameters_block, 3},
-    {parameters_a_float, 4, since(parameters_a_float_since)},
-    {parameters_b_float, 5, since(parameters_b_float_since)},
-    {parameters_c, 6},
-    {parameters_d, 7, since(parameters_d_float_since)},
-    {parameters_e, 8},
-    {parameters_f, 9},
-};
-constexpr Field parameters_fields[] = {{"parameters_block"}, {"parameters_a"}, {"parameters_b"},
-                                       {"parameters_c"},     {"parameters_d"}, {"parameters_e"},
-                                       {"parameters_f"}};
-
 constexpr frame::Section sections[] = {
-    {"data", "read_spc_data", data_rows, data_fields},
-    {"parameters", "read_spc_parameters", parameters_rows, parameters_fields},
-    {"parameters2", "read_spc_parameters2", parameters2_rows, parameters_fields},
+    {"data", "read_spc_data", data_rows},
+    {"parameters", "read_spc_parameters", parameters_rows},
+    {"parameters2", "read_spc_parameters2", parameters2_rows},
 };
 static_assert(frame::well_described(sections));
 

@@ -18,39 +18,51 @@ using frame::Row;
 using frame::since;
 using frame::Writer;
 
-constexpr Row spect_label_rows[] = {{spect_label, 3}};
+constexpr Row spect_label_rows[] = {{spect_label, 0}};
 
+// Files before 0.11 have no labels (read_disp_labels); the writer writes
+// them whatever the version.
 constexpr Row disp_label_rows[] = {
-    {disp_label_count, 3}, {disp_label_text, 4}, {disp_label_a, 5}, {disp_label_b, 6},
+    {disp_label_count, 0, since(disp_labels_since)},
+    {disp_label_text, 1, since(disp_labels_since)},
+    {disp_label_a, 2, since(disp_labels_since)},
+    {disp_label_b, 3, since(disp_labels_since)},
 };
 
 constexpr Row xrf_rows[] = {
-    {xrf_a, 3, since(xrf_since), frame::i16(45)},
-    {xrf_b, 4, since(xrf_since), frame::i16(45)},
-    {xrf_c, 5, since(xrf_since), frame::f32(10.0f)},
-    {xrf_d, 6, since(xrf_since), frame::i16(0)},
+    {xrf_a, 0, since(xrf_since), frame::i16(45)},
+    {xrf_b, 1, since(xrf_since), frame::i16(45)},
+    {xrf_c, 2, since(xrf_since), frame::f32(10.0f)},
+    {xrf_d, 3, since(xrf_since), frame::i16(0)},
 };
 
 constexpr Row mdx_rows[] = {
-    {mdx_a, 3, since(mdx_since), frame::i32(0)},
-    {mdx_b, 4, since(mdx_since), frame::i32(0)},
+    {mdx_a, 0, since(mdx_since), frame::i32(0)},
+    {mdx_b, 1, since(mdx_since), frame::i32(0)},
 };
 
 // The flag, then the list: written by write_spc_zlist in this order.
 constexpr Row z_list_rows[] = {
-    {z_list_flag, 3}, {z_list_count, 4}, {z_list_a, 5}, {z_list_b, 6},
+    {z_list_flag, 0}, {z_list_count, 1}, {z_list_a, 2}, {z_list_b, 3},
+};
+// The list as read_spc_zlist delivers it, without the flag.
+constexpr Row z_list_read_rows[] = {
+    {z_list_count, 0, since(z_list_since)},
+    {z_list_a, 1, since(z_list_since)},
+    {z_list_b, 2, since(z_list_since)},
 };
 
-constexpr Row analyzer_type_rows[] = {{analyzer_type, 3}};
+// Before 0.56 the reader gives a default of its own (read_analyzer).
+constexpr Row analyzer_type_rows[] = {{analyzer_type, 0, since(analyzer_type_since)}};
 
 // No header check: NaN and versions below 0.02 count as old and give 0.
 constexpr Row escape_removed_rows[] = {
-    {escape_removed, 3, since(escape_removed_since), frame::i16(0)},
+    {escape_removed, 0, since(escape_removed_since), frame::i16(0)},
 };
 constexpr Reader escape_removed_reader{read_existing, false, escape_removed_rows};
 
 // read_spc_filename has no binary_mode: the buffer follows the path.
-constexpr Row file_name_rows[] = {{file_name, 3}};
+constexpr Row file_name_rows[] = {{file_name, 0}};
 constexpr Reader file_name_reader{read_existing, false, file_name_rows};
 
 // A count that the file may hold only in part: what it holds replaces the
@@ -78,7 +90,7 @@ fi_status read_disp_labels(File &file, int16_t *count_out, void *texts, int16_t 
     float v = cursor.version();
     if (!frame::passes_header_check(v)) return FI_BAD_VERSION;
     int16_t count = 0;
-    if (v >= disp_labels_since) {
+    if (disp_label_rows[0].gate.holds(v)) {
         count = read_count(cursor, disp_label_count, count_out);
         if (count >= 1 && count <= max_disp_labels)
             frame::read_rows(cursor, v, std::span(disp_label_rows).subspan(1),
@@ -118,7 +130,7 @@ fi_status read_analyzer(File &file, int32_t *type) {
     if (!frame::passes_header_check(v)) return FI_BAD_VERSION;
     if (v <= analyzer_type_default_1_up_to) *type = 1;
     if (v < analyzer_type_default_0_below) *type = 0;
-    if (v >= analyzer_type_since) frame::read_rows(cursor, v, analyzer_type_rows, {type});
+    frame::read_rows(cursor, v, analyzer_type_rows, {type});
     return FI_OK;
 }
 fi_status write_analyzer(File &file, const int32_t *type) {
@@ -134,14 +146,14 @@ fi_status read_z_list(File &file, int16_t *count_out, int16_t *a, int16_t *b) {
     Cursor cursor(file);
     float v = cursor.version();
     int16_t count = 0;
-    if (v >= z_list_since) {
+    if (z_list_read_rows[0].gate.holds(v)) {
         int32_t flag = 0;
         cursor.read(z_list_flag.offset, &flag, sizeof flag);
         if (flag == 1) {
             count = read_count(cursor, z_list_count, count_out);
             if (count >= 0) {
-                frame::read_rows(cursor, v, std::span(z_list_rows).subspan(2),
-                                 {nullptr, count_out, a, b});
+                frame::read_rows(cursor, v, std::span(z_list_read_rows).subspan(1),
+                                 {count_out, a, b});
                 for (int16_t i = count; i < z_list_entries; ++i) a[i] = b[i] = 0;
             } else {
                 count = 0;
@@ -158,44 +170,15 @@ fi_status read_z_list(File &file, int16_t *count_out, int16_t *a, int16_t *b) {
 
 namespace {
 
-using frame::Field;
-
-// The hand-checked gates of the display labels and the analyzer type,
-// and the z list as read_spc_zlist delivers it (without the flag), so
-// that what an older file gets instead is marked.
-constexpr auto disp_label_described =
-    frame::gated(std::span(disp_label_rows), since(disp_labels_since));
-constexpr auto analyzer_type_described =
-    frame::gated(std::span(analyzer_type_rows), since(analyzer_type_since));
-constexpr Row z_list_described[] = {
-    {z_list_count, 3, since(z_list_since)},
-    {z_list_a, 4, since(z_list_since)},
-    {z_list_b, 5, since(z_list_since)},
-};
-
-constexpr Field spect_label_fields[] = {frame::text("spect_label")};
-constexpr Field disp_label_fields[] = {
-    {"disp_label_count"},
-    frame::text("disp_label_text", disp_label_text.width / max_disp_labels),
-    {"disp_label_a"},
-    {"disp_label_b", frame::Shown::as_typed, disp_label_b.width / max_disp_labels},
-};
-constexpr Field xrf_fields[] = {{"xrf_a"}, {"xrf_b"}, {"xrf_c"}, {"xrf_d"}};
-constexpr Field mdx_fields[] = {{"mdx_a"}, {"mdx_b"}};
-constexpr Field z_list_fields[] = {{"z_list_count"}, {"z_list_a"}, {"z_list_b"}};
-constexpr Field analyzer_type_fields[] = {{"analyzer_type"}};
-constexpr Field escape_removed_fields[] = {{"escape_removed"}};
-constexpr Field file_name_fields[] = {frame::text("file_name")};
-
 constexpr frame::Section sections[] = {
-    {"spect_label", "read_spc_spect_label", spect_label_rows, spect_label_fields},
-    {"xrf", "read_spc_xrf_parm", xrf_rows, xrf_fields},
-    {"escape_removed", "read_escape_removed", escape_removed_rows, escape_removed_fields},
-    {"analyzer_type", "read_analyzer_type", analyzer_type_described, analyzer_type_fields},
-    {"mdx", "read_spc_mdx_parm", mdx_rows, mdx_fields},
-    {"disp_labels", "read_spc_disp_labels", disp_label_described, disp_label_fields},
-    {"file_name", "read_spc_filename", file_name_rows, file_name_fields},
-    {"z_list", "read_spc_zlist", z_list_described, z_list_fields},
+    {"spect_label", "read_spc_spect_label", spect_label_rows},
+    {"xrf", "read_spc_xrf_parm", xrf_rows},
+    {"escape_removed", "read_escape_removed", escape_removed_rows},
+    {"analyzer_type", "read_analyzer_type", analyzer_type_rows},
+    {"mdx", "read_spc_mdx_parm", mdx_rows},
+    {"disp_labels", "read_spc_disp_labels", disp_label_rows},
+    {"file_name", "read_spc_filename", file_name_rows},
+    {"z_list", "read_spc_zlist", z_list_read_rows},
 };
 static_assert(frame::well_described(sections));
 

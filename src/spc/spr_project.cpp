@@ -19,13 +19,13 @@ using frame::Reader;
 using frame::Row;
 using frame::Writer;
 
-// Params count from 3, the first after the path here.
-constexpr Row proj_name_rows[] = {{proj_name, 3}};
-constexpr Row proj_root_rows[] = {{proj_root, 3}};
-constexpr Row esig_rows[] = {{esig, 3}};
-constexpr Row quant_flag_rows[] = {{quant_flag, 3}};
+// Params count from 0, the first after the path here.
+constexpr Row proj_name_rows[] = {{proj_name, 0}};
+constexpr Row proj_root_rows[] = {{proj_root, 0}};
+constexpr Row esig_rows[] = {{esig, 0}};
+constexpr Row quant_flag_rows[] = {{quant_flag, 0}};
 // Name and root, then the flag reset to 0.
-constexpr Row proj_data_rows[] = {{proj_name, 3}, {proj_root, 4}, {quant_flag, 5}};
+constexpr Row proj_data_rows[] = {{proj_name, 0}, {proj_root, 1}, {quant_flag, 2}};
 
 constexpr Reader proj_name_reader{read_existing, false, proj_name_rows};
 constexpr Reader proj_root_reader{read_existing, false, proj_root_rows};
@@ -56,25 +56,17 @@ void end_result_line(char *line) {
 
 // ---- names for the vorufi command ----
 
-using frame::Field;
-
 // One 256-byte line per call of read_spr_QuantResult, as many as
 // read_spr_NumQuantLines counts.
-constexpr Row result_line_rows[] = {{Place{result_lines_offset, result_line_size}, 3}};
-
-constexpr Field proj_name_fields[] = {frame::text("proj_name")};
-constexpr Field proj_root_fields[] = {frame::text("proj_root")};
-constexpr Field esig_fields[] = {{"esig"}};
-constexpr Field quant_flag_fields[] = {{"quant_flag"}};
-constexpr Field result_line_fields[] = {frame::text("result_lines", result_line_size)};
+constexpr Row result_line_rows[] = {{result_lines, 0}};
 
 constexpr frame::Section sections[] = {
-    {"proj_name", "read_spr_ProjName", proj_name_rows, proj_name_fields},
-    {"proj_root", "read_spr_root", proj_root_rows, proj_root_fields},
-    {"esig", "read_spr_esig", esig_rows, esig_fields},
-    {"quant_flag", "read_spr_QuantFlag", quant_flag_rows, quant_flag_fields},
+    {"proj_name", "read_spr_ProjName", proj_name_rows},
+    {"proj_root", "read_spr_root", proj_root_rows},
+    {"esig", "read_spr_esig", esig_rows},
+    {"quant_flag", "read_spr_QuantFlag", quant_flag_rows},
     {.name = "result_lines", .reader = "read_spr_QuantResult", .rows = result_line_rows,
-     .fields = result_line_fields, .records_counted_by = "read_spr_NumQuantLines"},
+     .records_counted_by = "read_spr_NumQuantLines"},
 };
 static_assert(frame::well_described(sections));
 

@@ -8,15 +8,15 @@ namespace vorufi::standards {
 
 using frame::Place;
 
-constexpr Place version{0, 4};
-constexpr Place header_value{4, 4};
+constexpr Place version{"version", 0, 4};
+constexpr Place header_value{"header_value", 4, 4};
 // Four raw 4-byte units: the library gives them no type.
-constexpr Place std_param_1{64, 4};
-constexpr Place std_param_2{68, 4};
-constexpr Place std_param_3{72, 4};
-constexpr Place std_param_4{76, 4};
-constexpr Place std_method{80, 2};
-constexpr Place std_values{128, 960};
+constexpr Place std_param_1{"std_param_1", 64, 4};
+constexpr Place std_param_2{"std_param_2", 68, 4};
+constexpr Place std_param_3{"std_param_3", 72, 4};
+constexpr Place std_param_4{"std_param_4", 76, 4};
+constexpr Place std_method{"std_method", 80, 2};
+constexpr Place std_values{"std_values", 128, 960};
 
 constexpr uint32_t default_file_size = std_values.offset + std_values.width;
 static_assert(default_file_size == 1088);

@@ -16,20 +16,17 @@ using platform::DescriptorMode;
 static_assert(STD_DEFAULT_FILE_SIZE == default_file_size);
 static_assert(STD_VALUES_SIZE == std_values.width);
 
-constexpr Row method_rows[] = {{std_method, 3}};
+constexpr Row method_rows[] = {{std_method, 0}};
 constexpr Row table_rows[] = {
-    {std_param_1, 3}, {std_param_2, 4}, {std_param_3, 5}, {std_param_4, 6}, {std_values, 7},
+    {std_param_1, 0}, {std_param_2, 1}, {std_param_3, 2}, {std_param_4, 3}, {std_values, 4},
 };
 
 constexpr frame::Opening read_only = frame::descriptor(DescriptorMode::read);
 constexpr frame::Opening write_only = frame::descriptor(DescriptorMode::write);
 
-constexpr frame::Field method_fields[] = {{"std_method"}};
-constexpr frame::Field table_fields[] = {
-    {"std_param_1"}, {"std_param_2"}, {"std_param_3"}, {"std_param_4"}, {"std_values"}};
 constexpr frame::Section described[] = {
-    {"method", "read_std_method", method_rows, method_fields},
-    {"table", "read_std_table", table_rows, table_fields},
+    {"method", "read_std_method", method_rows},
+    {"table", "read_std_table", table_rows},
 };
 static_assert(frame::well_described(described));
 

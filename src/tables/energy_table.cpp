@@ -22,9 +22,9 @@ static_assert(ENG_RECORD_A_SIZE == record_a_width && ENG_RECORD_B_SIZE == record
 constexpr frame::Opening shared_read = frame::handle(
     platform::Access::read, platform::Disposition::open_existing, platform::share_read);
 
-// The version goes twice, from the writer's own variable (param 3).
+// The version goes twice, from the writer's own variable (param 0).
 constexpr Row header_rows[] = {
-    {eng_version, 3}, {eng_version_copy, 3}, {entry_count, 4}, {entry_map, 5}};
+    {eng_version, 0}, {eng_version_copy, 0}, {entry_count, 1}, {entry_map, 2}};
 
 // Copies the bytes of `field` that the file delivered (the first `got`
 // bytes of `image`, which starts at file offset `base`).
@@ -92,20 +92,10 @@ fi_status write_table(File &file, const int16_t *count, const int16_t *map,
 
 // ---- names for the vorufi command ----
 
-// The caller's records interleave in the file: each place starts at the
-// first body of its kind and is as wide as the caller's array.
-constexpr Place delivered_a{entry_bodies, record_a_width * max_entries};
-constexpr Place delivered_b{entry_bodies + body_a_width, record_b_width * max_entries};
 constexpr Row delivered_rows[] = {
-    {entry_count, 3}, {entry_map, 4}, {delivered_a, 5}, {delivered_b, 6}};
-constexpr frame::Field delivered_fields[] = {
-    {"entry_count"},
-    {"entry_map"},
-    frame::records("entry_records_a", record_a_width, 3),
-    frame::records("entry_records_b", record_b_width, 3),
-};
+    {entry_count, 0}, {entry_map, 1}, {entry_records_a, 2}, {entry_records_b, 3}};
 constexpr frame::Section sections[] = {
-    {"table", "read_eng_table", delivered_rows, delivered_fields},
+    {"table", "read_eng_table", delivered_rows},
 };
 static_assert(frame::well_described(sections));
 

@@ -14,7 +14,7 @@ using frame::File;
 
 static_assert(EXTSCAN_RECORD_SIZE == extscan_size);
 
-constexpr frame::Row record_rows[] = {{extscan_record, 3}};
+constexpr frame::Row record_rows[] = {{extscan_record, 0}};
 constexpr frame::Writer record_writer{read_write, record_rows};
 
 fi_status create(uint32_t binary_mode, const char *path, float a, uint32_t b) {
@@ -66,9 +66,8 @@ fi_status read_existing(const char *path, void *const *buffers) {
     });
 }
 
-constexpr frame::Field record_fields[] = {{"extscan_record"}};
 constexpr frame::Section sections[] = {
-    {"record", "read_extscan_params", record_rows, record_fields, read_existing},
+    {"record", "read_extscan_params", record_rows, read_existing},
 };
 static_assert(frame::well_described(sections));
 

@@ -16,18 +16,15 @@ static_assert(OXIDE_TABLE_SIZE == oxide_table.width);
 static_assert(PEI_BLOCK_SIZE == pei_block.width && PEI_VALUES * 4 == pei_values.width);
 static_assert(PEI_DEFAULT_FILE_SIZE == pei_file_size);
 
-constexpr Row oxide_rows[] = {{oxide_table, 3}};
-constexpr Row pei_rows[] = {{pei_a, 3}, {pei_b, 4}, {pei_c, 5}, {pei_block, 6}, {pei_values, 7}};
+constexpr Row oxide_rows[] = {{oxide_table, 0}};
+constexpr Row pei_rows[] = {{pei_a, 0}, {pei_b, 1}, {pei_c, 2}, {pei_block, 3}, {pei_values, 4}};
 
-constexpr frame::Field oxide_fields[] = {{"oxide_table"}};
 constexpr frame::Section oxide_described[] = {
-    {"table", "read_oxide_table", oxide_rows, oxide_fields},
+    {"table", "read_oxide_table", oxide_rows},
 };
 static_assert(frame::well_described(oxide_described));
-constexpr frame::Field pei_fields[] = {
-    {"pei_a"}, {"pei_b"}, {"pei_c"}, {"pei_block"}, {"pei_values"}};
 constexpr frame::Section pei_described[] = {
-    {"table", "read_pei_table", pei_rows, pei_fields},
+    {"table", "read_pei_table", pei_rows},
 };
 static_assert(frame::well_described(pei_described));
 

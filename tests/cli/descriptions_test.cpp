@@ -93,13 +93,13 @@ TEST(Descriptions, NamesAreUniqueAndTypesThoseOfTheExportList) {
                 << "every integer the reader takes by value is given";
             for (size_t i = 0; i < section.rows.size(); ++i) {
                 const auto &row = section.rows[i];
-                Element e = reader->params[row.param - 3];
+                Element e = reader->params[row.param];
                 EXPECT_EQ(row.place.width % vorufi::cli::element_size(e), 0u)
-                    << section.fields[i].name;
-                if (section.fields[i].shown == vorufi::frame::Shown::flag) {
+                    << row.place.name;
+                if (row.place.shown == vorufi::frame::Shown::flag) {
                     EXPECT_EQ(e, Element::u8);
                 }
-                if (section.fields[i].shown == vorufi::frame::Shown::text) {
+                if (row.place.shown == vorufi::frame::Shown::text) {
                     EXPECT_EQ(e, Element::raw);
                 }
             }
@@ -140,10 +140,10 @@ TEST(Descriptions, ShowPresentsEveryFieldOfEverySection) {
         for (const auto *s : kind.sections()) {
             const auto &section = *s;
             const auto &fields = doc["sections"][section.name]["fields"];
-            EXPECT_EQ(fields.size(), section.fields.size()) << section.name;
-            for (size_t i = 0; i < section.fields.size(); ++i) {
-                const auto &f = fields[section.fields[i].name];
-                ASSERT_TRUE(f.is_object()) << section.name << "." << section.fields[i].name;
+            EXPECT_EQ(fields.size(), section.rows.size()) << section.name;
+            for (size_t i = 0; i < section.rows.size(); ++i) {
+                const auto &f = fields[section.rows[i].place.name];
+                ASSERT_TRUE(f.is_object()) << section.name << "." << section.rows[i].place.name;
                 EXPECT_TRUE(f.contains("value"));
                 EXPECT_EQ(f["width"], section.rows[i].place.width);
                 EXPECT_EQ(f["offset"], section.rows[i].place.offset);
@@ -152,9 +152,10 @@ TEST(Descriptions, ShowPresentsEveryFieldOfEverySection) {
         // Plain text names them too.
         vt::Outcome plain = vt::vorufi({"show", path});
         for (const auto *section : kind.sections())
-            for (const auto &field : section->fields)
-                EXPECT_NE(plain.out.find(std::string("  ") + field.name + " "), std::string::npos)
-                    << field.name;
+            for (const auto &row : section->rows)
+                EXPECT_NE(plain.out.find(std::string("  ") + row.place.name + " "),
+                          std::string::npos)
+                    << row.place.name;
     }
 }
 

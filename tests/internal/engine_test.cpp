@@ -17,10 +17,10 @@ using vorufi::platform::TextModeFile;
 using vt::Bytes;
 
 constexpr Row kRows[] = {
-    {{16, 2}, 3},                                  // always there
-    {{18, 4}, 4, since(0.34f), f32(1.5f)},          // follows without a seek
-    {{40, 4, 60, 0.59f}, 5, since(0.2f), i16(7, 2)}, // moved in 0.59
-    {{50, 2}, 6, above(0.03f), untouched},
+    {{16, 2}, 0},                                  // always there
+    {{18, 4}, 1, since(0.34f), f32(1.5f)},          // follows without a seek
+    {Place{40, 4}.moved(60, 0.59f), 2, since(0.2f), i16(7, 2)}, // moved in 0.59
+    {{50, 2}, 3, above(0.03f), untouched},
 };
 
 struct Out {

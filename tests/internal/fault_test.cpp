@@ -160,7 +160,7 @@ TEST(Faults, EveryReaderUnderEveryInjectedFault) {
 // still go to their own places.
 TEST(Faults, EngineMovesNoFieldToAnotherPlace) {
     using vorufi::frame::Row;
-    constexpr Row rows[] = {{{8, 4}, 3}, {{12, 4}, 4}, {{40, 4}, 5}};
+    constexpr Row rows[] = {{{8, 4}, 0}, {{12, 4}, 1}, {{40, 4}, 2}};
     const uint32_t a = 0xAAAAAAAA, b = 0xBBBBBBBB, c = 0xCCCCCCCC;
     struct Case {
         vt::Fault fault;

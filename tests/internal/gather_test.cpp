@@ -65,12 +65,12 @@ Bytes counting_image(size_t size, float version) {
 // ---- how many transfers ----
 
 constexpr Row kCoatLike[] = {
-    {{1856, 2}, 3, since(0.34f), i16(6)},
-    {{1858, 4}, 4, since(0.34f), f32(1.0f)},
-    {{1862, 1}, 5, since(0.34f), u8(0)},
+    {{1856, 2}, 0, since(0.34f), i16(6)},
+    {{1858, 4}, 1, since(0.34f), f32(1.0f)},
+    {{1862, 1}, 2, since(0.34f), u8(0)},
 };
-constexpr Row kFarApart[] = {{{5000, 4}, 3}, {{5004, 2}, 4}, {{9200, 4}, 5}};
-constexpr Row kWithGap[] = {{{100, 4}, 3}, {{104, 2}, 4}, {{200, 4}, 5}};
+constexpr Row kFarApart[] = {{{5000, 4}, 0}, {{5004, 2}, 1}, {{9200, 4}, 2}};
+constexpr Row kWithGap[] = {{{100, 4}, 0}, {{104, 2}, 1}, {{200, 4}, 2}};
 
 struct Three {
     uint8_t a[4], b[4], c[4];
@@ -168,7 +168,7 @@ TEST(Gathering, TransfersOfTheSpectrumCore) {
 // fields go in groups, and land as they would one at a time.
 TEST(Gathering, ManyTouchingFieldsGoInGroups) {
     std::vector<Row> rows;
-    for (uint32_t i = 0; i < 1500; ++i) rows.push_back({{100 + i, 1}, 3});
+    for (uint32_t i = 0; i < 1500; ++i) rows.push_back({{100 + i, 1}, 0});
     const uint8_t source[1] = {0x5C};
     Bytes image(2000, 0), expected(2000, 0);
     CountingFile gathering(image), reference(expected, true);
@@ -203,7 +203,7 @@ RandomTable random_table(std::mt19937 &rng) {
         auto width = static_cast<uint16_t>(rng() % 5 == 0 ? 1 + rng() % 5000 : 1 + rng() % 48);
         Place place{at, width};
         if (rng() % 4 == 0) place = place.moved(at + 1 + rng() % 300, 0.59f);
-        Row row{place, static_cast<uint8_t>(3 + i), gates[rng() % 4],
+        Row row{place, static_cast<uint8_t>(i), gates[rng() % 4],
                 rng() % 2 ? i16(0x1234, static_cast<uint16_t>(width / 2)) : untouched};
         if (row.substitute.bytes > width) row.substitute = untouched;
         t.rows.push_back(row);
