@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,65 +108,180 @@ std::string wrapped(const std::string &text, size_t indent, size_t width = 72) {
 
 } // namespace
 
-std::vector<fs::path> files_under(const std::vector<std::string> &paths, bool recursive) {
-    std::vector<fs::path> files;
-    auto of_known_kind = [](const fs::path &p) {
-        std::string ext = p.extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        for (const Kind &k : kinds())
-            for (std::string_view e : k.extensions)
-                if (e == ext) return true;
-        return false;
-    };
+const char *const exit_status_help =
+    "Exit status: 0 when every file could be read and judged (or made, written,\n"
+    "upgraded); 1 when one could not (each named on standard error, the others\n"
+    "still taken); 2 for a usage error; 130 when Ctrl-C stopped an upgrade.\n";
+
+namespace {
+
+volatile std::sig_atomic_t interrupt_signal = 0;
+
+extern "C" void note_interrupt(int signal) { interrupt_signal = signal; }
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// <0, 0, >0 as a is before, the same as or after b; digit runs as numbers,
+// the one with fewer leading zeros first when their values are equal.
+int natural_compare(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    int zeros_tie = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            size_t za = i, zb = j;
+            while (za < a.size() && a[za] == '0') ++za;
+            while (zb < b.size() && b[zb] == '0') ++zb;
+            size_t ea = za, eb = zb;
+            while (ea < a.size() && digit(a[ea])) ++ea;
+            while (eb < b.size() && digit(b[eb])) ++eb;
+            if (ea - za != eb - zb) return ea - za < eb - zb ? -1 : 1;
+            if (int c = a.substr(za, ea - za).compare(b.substr(zb, eb - zb))) return c;
+            if (!zeros_tie && za - i != zb - j) zeros_tie = za - i < zb - j ? -1 : 1;
+            i = ea;
+            j = eb;
+            continue;
+        }
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+    return zeros_tie;
+}
+
+} // namespace
+
+void stop_on_interrupt() {
+    // A signal ignored from the start (a background job of a plain shell) stays ignored.
+    struct sigaction before {};
+    if (sigaction(SIGINT, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = note_interrupt;
+    sigemptyset(&action.sa_mask);
+    // A second Ctrl-C ends the process at once; each upgrade is all or nothing.
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int interrupting_signal() { return interrupt_signal; }
+
+bool natural_less(const fs::path &a, const fs::path &b) {
+    auto ia = a.begin(), ib = b.begin();
+    for (; ia != a.end() && ib != b.end(); ++ia, ++ib)
+        if (int c = natural_compare(ia->native(), ib->native())) return c < 0;
+    return ia == a.end() && ib != b.end();
+}
+
+Walk walk(const fs::path &root, bool (*wanted)(const fs::path &)) {
+    Walk found;
+    std::vector<fs::path> pending{root};
+    while (!pending.empty() && !interrupting_signal()) {
+        fs::path dir = std::move(pending.back());
+        pending.pop_back();
+        std::error_code ec;
+        fs::directory_iterator it(dir, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const fs::directory_entry &entry = *it;
+            std::error_code type_ec;
+            if (entry.is_symlink(type_ec)) {
+                if (wanted(entry.path())) found.links.push_back(entry.path());
+            } else if (entry.is_directory(type_ec)) {
+                pending.push_back(entry.path());
+            } else if (entry.is_regular_file(type_ec) && wanted(entry.path())) {
+                found.files.push_back(entry.path());
+            }
+        }
+        // A directory that cannot be read is a failure, not a silent gap.
+        if (ec) found.unreadable.emplace_back(dir, ec.message());
+    }
+    std::sort(found.files.begin(), found.files.end(), natural_less);
+    std::sort(found.links.begin(), found.links.end(), natural_less);
+    return found;
+}
+
+namespace {
+
+std::string lower_extension(const fs::path &p) {
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+bool of_known_kind(const fs::path &p) {
+    std::string ext = lower_extension(p);
+    for (const Kind &k : kinds())
+        for (std::string_view e : k.extensions)
+            if (e == ext) return true;
+    return false;
+}
+
+// A file to judge, or why a named path gives none.
+struct Named {
+    fs::path path;
+    std::string error;
+};
+
+// The files under `paths`: a file as it is, a directory's files of a known
+// kind (with `recursive`, at every depth; a link to a file among them) in
+// natural order. A directory without `recursive` or one that cannot be read
+// is an entry with its error, in its place.
+std::vector<Named> files_under(const std::vector<std::string> &paths, bool recursive) {
+    std::vector<Named> files;
     for (const std::string &given : paths) {
         fs::path path(given);
         std::error_code ec;
         if (!fs::is_directory(path, ec)) {
-            files.push_back(path); // identify() reports a missing or odd file
+            files.push_back({path, {}}); // identify() reports a missing or odd file
             continue;
         }
-        if (!recursive)
-            throw FileError(fmt::format("{}: is a directory (give -r to walk it)", given));
-        std::vector<fs::path> found;
-        fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied,
-                                            ec);
-        if (ec) throw FileError(fmt::format("{}: cannot be walked: {}", given, ec.message()));
-        for (const auto &entry : it)
-            if (entry.is_regular_file(ec) && of_known_kind(entry.path()))
-                found.push_back(entry.path());
-        std::sort(found.begin(), found.end());
-        files.insert(files.end(), found.begin(), found.end());
+        if (!recursive) {
+            files.push_back({path, fmt::format("{}: is a directory (give -r to walk it)", given)});
+            continue;
+        }
+        Walk found = walk(path, of_known_kind);
+        for (const fs::path &link : found.links)
+            if (fs::is_regular_file(link, ec)) found.files.push_back(link);
+        std::sort(found.files.begin(), found.files.end(), natural_less);
+        for (auto &[dir, reason] : found.unreadable)
+            files.push_back({dir, fmt::format("{}: cannot be read: {}", dir.string(), reason)});
+        for (fs::path &f : found.files) files.push_back({std::move(f), {}});
     }
     return files;
 }
 
-int info(const std::vector<std::string> &paths, bool recursive, const Common &common) {
+} // namespace
+
+int info(const std::vector<std::string> &paths, const InfoOptions &options, const Common &common) {
     int status = 0;
+    const bool json = common.json || options.ndjson;
     Json all = Json::array();
-    std::vector<fs::path> files;
-    try {
-        files = files_under(paths, recursive);
-    } catch (const FileError &e) {
-        report(e.what());
-        return 1;
-    }
-    for (const fs::path &file : files) {
-        std::string path = file.string();
+    auto emit = [&](Json entry) {
+        if (!options.ndjson) {
+            all.push_back(std::move(entry));
+            return;
+        }
+        std::cout << entry.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+    };
+    for (const Named &named : files_under(paths, options.recursive)) {
+        std::string path = named.path.string();
         try {
-            Identified id = identify(file, common.kind);
-            if (!id.damage.empty()) status = 1;
-            if (common.json)
-                all.push_back(info_json(path, id));
+            if (!named.error.empty()) throw FileError(named.error);
+            Identified id = identify(named.path, common.kind);
+            if (options.check && !id.damage.empty()) status = 1;
+            if (json)
+                emit(info_json(path, id));
             else
                 fmt::print("{}\n", info_line(path, id));
         } catch (const FileError &e) {
             report(e.what());
-            if (common.json) all.push_back(Json{{"file", path}, {"error", e.what()}});
+            if (json) emit(Json{{"file", path}, {"error", e.what()}});
             status = 1;
         }
     }
-    if (common.json) print_json(all);
+    if (json && !options.ndjson) print_json(all);
     return status;
 }
 
@@ -200,8 +316,21 @@ int show(const std::string &path, const std::vector<std::string> &names, const C
 }
 
 int diff(const std::string &a, const std::string &b, const Common &common) {
-    Identified ida = whole_file(a, common);
-    Identified idb = whole_file(b, common);
+    // Each file that cannot be taken is named, not only the first.
+    std::vector<Identified> ids;
+    std::vector<std::string> failures;
+    for (const std::string *path : {&a, &b}) {
+        try {
+            ids.push_back(whole_file(*path, common));
+        } catch (const FileError &e) {
+            failures.push_back(e.what());
+        }
+    }
+    if (!failures.empty()) {
+        for (size_t i = 0; i + 1 < failures.size(); ++i) report(failures[i]);
+        throw FileError(failures.back());
+    }
+    const Identified &ida = ids[0], &idb = ids[1];
     if (ida.kind != idb.kind)
         throw FileError(fmt::format("{} is a {} and {} a {}: only files of one kind compare", a,
                                     ida.kind->title, b, idb.kind->title));
@@ -267,7 +396,8 @@ Channels read_channels(const Identified &id, const std::string &path) {
 }
 
 // The spectrum's label when the kind describes one, else the file's stem;
-// at most 64 characters of printable text.
+// at most 64 characters of one line, each run of control characters (a
+// line break, a tab) one space so that words stay apart.
 std::string title_of(const Identified &id, const std::string &path) {
     std::string title = fs::path(path).stem().string();
     for (const frame::Section *s : id.kind->sections())
@@ -280,9 +410,15 @@ std::string title_of(const Identified &id, const std::string &path) {
                     title = label.get<std::string>();
             }
     std::string clean;
-    for (unsigned char c : title)
-        if (c >= 0x20 && c != 0x7F) clean += static_cast<char>(c);
+    for (unsigned char c : title) {
+        bool control = c < 0x20 || c == 0x7F;
+        if (!control)
+            clean += static_cast<char>(c);
+        else if (!clean.empty() && clean.back() != ' ')
+            clean += ' ';
+    }
     if (clean.size() > 64) clean.resize(64);
+    while (!clean.empty() && clean.back() == ' ') clean.pop_back();
     return clean;
 }
 
@@ -304,7 +440,9 @@ std::string msa_text(const std::string &title, const Channels &channels, const E
     line("#DATATYPE", "Y");
     line("#XPERCHAN", fmt::format("{}", o.ev_per_channel));
     line("#OFFSET", fmt::format("{}", o.offset_ev));
-    line("#SIGNALTYPE", "EDS");
+    // The workstation's spectra are taken on the SEM; EDS_SEM, rather than
+    // the bare EDS, makes common readers load an EDS SEM spectrum.
+    line("#SIGNALTYPE", "EDS_SEM");
     line("#SPECTRUM", "Spectral Data Starts Here");
     for (int32_t v : channels.values) out += fmt::format("{}\r\n", v);
     line("#ENDOFDATA", "End Of Data and File");
@@ -365,8 +503,19 @@ int export_spectrum(const std::string &path, const ExportOptions &options, const
     return 0;
 }
 
-int create(const Kind &kind, const std::string &path) {
+int create(const Kind &kind, const std::string &path, bool force) {
     if (!kind.create) throw UsageError(fmt::format("the library makes no new {}", kind.title));
+    // A name that another kind's extension claims would not read back as this kind.
+    if (!force && of_known_kind(path)) {
+        std::string ext = lower_extension(path);
+        bool agrees = std::find(kind.extensions.begin(), kind.extensions.end(), ext) !=
+                      kind.extensions.end();
+        if (!agrees)
+            throw UsageError(fmt::format(
+                "{}: {} names another kind's file, not a {} ({}); give --force to make it "
+                "under this name",
+                path, fs::path(path).extension().string(), kind.title, kind.extensions.front()));
+    }
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec)))
         throw FileError(fmt::format("{}: already exists; `new` makes only new files", path));

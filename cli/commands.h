@@ -1,5 +1,8 @@
-// The command's subcommands. Each returns the exit status: 0 when every
-// file was taken, 1 when one was not (its message already on stderr).
+// The command's subcommands. Each returns the exit status (exit_status_help
+// says it to the user): 0 when every file could be read and judged (or
+// made, or upgraded), 1 when one could not (its message already on stderr;
+// the others are still taken), 2 for a usage error, 128 + the signal when
+// an interrupted upgrade stopped early.
 #pragma once
 
 #include "kinds.h"
@@ -15,7 +18,15 @@ struct Common {
     bool json = false;
 };
 
-int info(const std::vector<std::string> &paths, bool recursive, const Common &common);
+// What every command's --help says of its exit status.
+extern const char *const exit_status_help;
+
+struct InfoOptions {
+    bool recursive = false;
+    bool check = false;  // a damaged file also makes the status 1
+    bool ndjson = false; // JSON, one object a line as each file is judged
+};
+int info(const std::vector<std::string> &paths, const InfoOptions &options, const Common &common);
 int show(const std::string &path, const std::vector<std::string> &sections, const Common &common);
 int diff(const std::string &a, const std::string &b, const Common &common);
 
@@ -27,22 +38,36 @@ struct ExportOptions {
 };
 int export_spectrum(const std::string &path, const ExportOptions &options, const Common &common);
 
-int create(const Kind &kind, const std::string &path);
+// Refuses a name whose extension is another kind's unless `force`.
+int create(const Kind &kind, const std::string &path, bool force);
 
 struct UpgradeOptions {
     bool recursive = false;
     bool dry_run = false; // say what would change, change nothing
     int jobs = 1;         // upgrades at a time
+    bool quiet = false;   // only the summary
 };
 // Every file of a kind with an upgrader under `paths` brought to the
 // version this release writes; a summary on standard output.
 int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options);
 
-// The files under `paths`: a file as it is, a directory's files of a known
-// kind (with `recursive`, at every depth) in name order. FileError for a
-// missing path or, without `recursive`, a directory.
-std::vector<std::filesystem::path> files_under(const std::vector<std::string> &paths,
-                                               bool recursive);
+// `a` before `b` in natural order, name by name: runs of digits compare
+// as numbers ("2" before "10").
+bool natural_less(const std::filesystem::path &a, const std::filesystem::path &b);
+
+// What a walk of a directory found, each list in natural order. Symbolic
+// links are listed, not followed.
+struct Walk {
+    std::vector<std::filesystem::path> files; // regular files that `wanted` takes
+    std::vector<std::filesystem::path> links; // links whose names `wanted` takes
+    // Directories that could not be read, with the reason.
+    std::vector<std::pair<std::filesystem::path, std::string>> unreadable;
+};
+Walk walk(const std::filesystem::path &root, bool (*wanted)(const std::filesystem::path &));
+
+// True once SIGINT or SIGTERM has come, after stop_on_interrupt().
+void stop_on_interrupt();
+int interrupting_signal(); // 0 while none has come
 
 // "vorufi: " and the message, on standard error.
 void report(const std::string &message);

@@ -4,9 +4,37 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <cmath>
 #include <exception>
+#include <string>
 
 using namespace vorufi::cli;
+
+namespace {
+
+// A finite number from `low` to `high` (above `low` when `low_open`), or
+// what the option takes, in plain numbers.
+CLI::Validator finite_between(double low, double high, bool low_open, const char *what) {
+    return CLI::Validator(
+        [=](std::string &text) -> std::string {
+            std::string range = low_open ? fmt::format("above {} and at most {}", low, high)
+                                         : fmt::format("from {} to {}", low, high);
+            size_t used = 0;
+            double value = 0;
+            try {
+                value = std::stod(text, &used);
+            } catch (const std::exception &) {
+                used = 0;
+            }
+            if (used != text.size() || used == 0 || !std::isfinite(value) ||
+                (low_open ? value <= low : value < low) || value > high)
+                return fmt::format("{} must be a number {}, not {}", what, range, text);
+            return {};
+        },
+        fmt::format("{} {} to {}", what, low, high));
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{"Inspect, compare, export, create and upgrade the files of the microanalysis "
@@ -27,11 +55,20 @@ int main(int argc, char **argv) {
     };
 
     std::vector<std::string> info_paths;
-    bool recursive = false;
+    InfoOptions info_options;
     auto *info_cmd = app.add_subcommand("info", "Kind, version, size and state of each file");
     info_cmd->add_option("FILE", info_paths, "Files, or directories with -r")->required();
-    info_cmd->add_flag("-r,--recursive", recursive, "Every file of a known kind under directories");
+    info_cmd->add_flag("-r,--recursive", info_options.recursive,
+                       "Every file of a known kind under directories, in natural order (2 "
+                       "before 10)");
     info_cmd->add_flag("--json", common.json, "One JSON document");
+    info_cmd->add_flag("--ndjson", info_options.ndjson,
+                       "JSON, one object a line as each file is judged (for large trees)");
+    info_cmd->add_flag("--check", info_options.check,
+                       "Exit status 1 also when a file is damaged");
+    info_cmd->footer(std::string(exit_status_help) +
+                     "A damaged file is a finding, not a failure: it makes the status 1 only\n"
+                     "with --check.\n");
     add_kind(info_cmd);
 
     std::string show_path;
@@ -56,17 +93,23 @@ int main(int argc, char **argv) {
     auto *export_cmd =
         app.add_subcommand("export", "A spectrum's channels as CSV or EMSA/MSA text");
     export_cmd->add_option("SPECTRUM", export_path, "The spectrum file")->required();
-    export_cmd->add_option("--format", export_options.format, "csv (the library's own) or msa")
+    export_cmd
+        ->add_option("--format", export_options.format,
+                     "csv (the library's own) or msa (EMSA/MSA 1.0, titled with the spectrum's "
+                     "label, at most 64 characters on one line)")
         ->check(CLI::IsMember({"csv", "msa"}))
         ->capture_default_str();
     export_cmd->add_option("-o,--output", export_options.output,
                            "Output file (default: standard output)");
     export_cmd
-        ->add_option("--ev-per-channel", export_options.ev_per_channel, "MSA axis: eV per channel")
-        ->check(CLI::PositiveNumber)
+        ->add_option("--ev-per-channel", export_options.ev_per_channel,
+                     "MSA axis: eV per channel, above 0 and at most 1000000")
+        ->check(finite_between(0, 1e6, true, "eV per channel"))
         ->capture_default_str();
     export_cmd
-        ->add_option("--offset-ev", export_options.offset_ev, "MSA axis: eV of the first channel")
+        ->add_option("--offset-ev", export_options.offset_ev,
+                     "MSA axis: eV of the first channel, from -1000000 to 1000000")
+        ->check(finite_between(-1e6, 1e6, false, "the offset in eV"))
         ->capture_default_str();
     add_kind(export_cmd);
 
@@ -79,6 +122,10 @@ int main(int argc, char **argv) {
         return names;
     }()));
     new_cmd->add_option("PATH", new_path, "The file to make (must not exist)")->required();
+    bool new_force = false;
+    new_cmd->add_flag("--force", new_force,
+                      "Make it although the extension is another kind's (it then needs --kind "
+                      "to be read)");
 
     std::vector<std::string> upgrade_paths;
     UpgradeOptions upgrade_options;
@@ -93,6 +140,16 @@ int main(int argc, char **argv) {
     upgrade_cmd->add_option("-j,--jobs", upgrade_options.jobs, "Upgrades run at a time")
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
+    upgrade_cmd->add_flag("-q,--quiet", upgrade_options.quiet,
+                          "Only the summary's counts: no progress, no line for each file");
+    upgrade_cmd->footer(
+        "Files are taken in natural order (2 before 10). The progress line goes to\n"
+        "standard error when it is a terminal. A spectrum whose full path is longer than\n"
+        "its file name field holds is upgraded with a warning (the stored name is cut\n"
+        "short). Ctrl-C lets the files in flight finish and prints the summary so far.\n\n" +
+        std::string(exit_status_help) + "Warnings leave the status 0.\n");
+    for (CLI::App *command : {show_cmd, diff_cmd, export_cmd, new_cmd})
+        command->footer(exit_status_help);
 
     try {
         app.parse(argc, argv);
@@ -103,11 +160,11 @@ int main(int argc, char **argv) {
 
     common.kind = kind_name.empty() ? nullptr : kind_named(kind_name);
     try {
-        if (*info_cmd) return info(info_paths, recursive, common);
+        if (*info_cmd) return info(info_paths, info_options, common);
         if (*show_cmd) return show(show_path, show_sections, common);
         if (*diff_cmd) return diff(diff_a, diff_b, common);
         if (*export_cmd) return export_spectrum(export_path, export_options, common);
-        if (*new_cmd) return create(*kind_named(new_kind), new_path);
+        if (*new_cmd) return create(*kind_named(new_kind), new_path, new_force);
         if (*upgrade_cmd) return upgrade(upgrade_paths, upgrade_options);
     } catch (const UsageError &e) {
         report(e.what());

@@ -2,12 +2,14 @@
 // paths, brought to the version this release writes through the kind's
 // upgrader, which works all or nothing.
 //
-// Symbolic links to files are never upgraded: rewriting one would either
+// Symbolic links are never followed: rewriting a linked file would either
 // change a file outside the tree that was named or replace the link with
 // a copy. A link met while walking a directory (to a file or a directory)
-// is skipped and listed; a link to a file named on the command line fails
-// with that reason. A directory named through a link is walked: naming it
-// asks for it.
+// is skipped and listed; a link named on the command line, to a file or a
+// directory, fails with that reason.
+//
+// Ctrl-C (or SIGTERM) lets the files in flight finish, takes no more, and
+// prints the summary so far; the status is then 128 + the signal.
 #include "commands.h"
 
 #include <fmt/format.h>
@@ -29,12 +31,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Outcome { upgraded, would_upgrade, current, failed };
+enum class Outcome { not_run, upgraded, would_upgrade, current, failed };
 
 struct Job {
     fs::path path;
-    Outcome outcome = Outcome::failed;
-    std::string note; // the reason of a failure; the old version otherwise
+    Outcome outcome = Outcome::not_run;
+    std::string note;    // the reason of a failure; the old version otherwise
+    std::string warning; // what the upgrade could not keep whole
 };
 
 const Kind *upgradable_kind_of(const fs::path &path) {
@@ -66,17 +69,20 @@ Found find_jobs(const std::vector<std::string> &paths, bool recursive) {
         return ec ? path : key;
     };
     auto add = [&](const fs::path &path, const fs::path &key) {
-        if (seen.insert(key).second) found.jobs.push_back({path, Outcome::failed, {}});
+        if (seen.insert(key).second) found.jobs.push_back({path, Outcome::not_run, {}, {}});
     };
     auto refuse = [&](const fs::path &path, std::string reason) {
-        found.refused.push_back({path, Outcome::failed, std::move(reason)});
+        found.refused.push_back({path, Outcome::failed, std::move(reason), {}});
     };
     for (const std::string &given : paths) {
         fs::path path(given);
         std::error_code ec;
         auto status = fs::symlink_status(path, ec);
-        if (fs::is_symlink(status) && !fs::is_directory(fs::status(path, ec))) {
-            refuse(path, "is a symbolic link, which is not followed; name the file itself");
+        if (fs::is_symlink(status)) {
+            refuse(path, fs::is_directory(fs::status(path, ec))
+                             ? "is a symbolic link, which is not followed; name the directory "
+                               "itself"
+                             : "is a symbolic link, which is not followed; name the file itself");
         } else if (!fs::exists(status)) {
             refuse(path, "no such file");
         } else if (fs::is_directory(fs::status(path, ec))) {
@@ -84,28 +90,14 @@ Found find_jobs(const std::vector<std::string> &paths, bool recursive) {
                 refuse(path, "is a directory (give -r to walk it)");
                 continue;
             }
-            std::vector<fs::path> files, links;
-            fs::recursive_directory_iterator it(path, fs::directory_options::none, ec), end;
-            if (ec) {
-                refuse(path, fmt::format("cannot be walked: {}", ec.message()));
-                continue;
-            }
-            for (; it != end; it.increment(ec)) {
-                if (ec) break;
-                const fs::directory_entry &entry = *it;
-                if (!upgradable_kind_of(entry.path())) continue;
-                if (entry.is_symlink(ec))
-                    links.push_back(entry.path());
-                else if (entry.is_regular_file(ec))
-                    files.push_back(entry.path());
-            }
-            // A directory that cannot be read is a failure, not a silent gap.
-            if (ec) refuse(path, fmt::format("cannot be walked completely: {}", ec.message()));
-            std::sort(files.begin(), files.end());
-            std::sort(links.begin(), links.end());
+            Walk walked =
+                walk(path, [](const fs::path &p) { return upgradable_kind_of(p) != nullptr; });
+            for (const auto &[dir, reason] : walked.unreadable)
+                refuse(dir, fmt::format("cannot be read: {}", reason));
             fs::path root = canonical(path);
-            for (const fs::path &f : files) add(f, root / f.lexically_relative(path));
-            found.links_skipped.insert(found.links_skipped.end(), links.begin(), links.end());
+            for (const fs::path &f : walked.files) add(f, root / f.lexically_relative(path));
+            found.links_skipped.insert(found.links_skipped.end(), walked.links.begin(),
+                                       walked.links.end());
         } else {
             add(path, canonical(path));
         }
@@ -124,7 +116,18 @@ std::string open_failure(const fs::path &path) {
     return "could not be held exclusively or replaced (another program may have it open)";
 }
 
+// The bytes of its own full path that a kind's file keeps (its file_name
+// field, less the NUL); 0 for a kind that keeps none.
+size_t stored_path_capacity(const Kind &kind) {
+    for (const frame::Section *s : kind.sections())
+        for (size_t i = 0; i < s->fields.size(); ++i)
+            if (std::string_view(s->fields[i].name) == "file_name")
+                return s->rows[i].place.width - 1u;
+    return 0;
+}
+
 void run_job(Job &job, bool dry_run) {
+    job.outcome = Outcome::failed;
     try {
         Identified id = identify(job.path, nullptr);
         if (!id.kind->upgrade) {
@@ -141,12 +144,17 @@ void run_job(Job &job, bool dry_run) {
         }
         job.note = fmt::format("{} to {}", float_text(id.probe.version),
                                float_text(id.kind->written_version));
+        // The stored file name is the file's full path, not how it was named here.
+        fs::path full = fs::absolute(job.path).lexically_normal();
+        if (size_t capacity = stored_path_capacity(*id.kind);
+            capacity && full.native().size() > capacity)
+            job.warning = fmt::format("its full path ({} bytes) is longer than the {} bytes the "
+                                      "file keeps of it: the stored file name {} cut short",
+                                      full.native().size(), capacity, dry_run ? "would be" : "is");
         if (dry_run) {
             job.outcome = Outcome::would_upgrade;
             return;
         }
-        // The stored file name is the file's full path, not how it was named here.
-        fs::path full = fs::absolute(job.path).lexically_normal();
         fi_status status = id.kind->upgrade(full.c_str());
         if (status == FI_OPEN_FAILED) {
             job.note = open_failure(job.path);
@@ -193,9 +201,11 @@ void draw_progress(size_t done, size_t total, double elapsed) {
 } // namespace
 
 int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options) {
+    stop_on_interrupt();
     Found found = find_jobs(paths, options.recursive);
     std::vector<Job> &jobs = found.jobs;
-    const bool progress = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO) && !jobs.empty();
+    // Progress goes to a terminal on standard error, wherever the summary goes.
+    const bool progress = !options.quiet && ::isatty(STDERR_FILENO) && !jobs.empty();
 
     // Workers take files from different directories in turn, so that they
     // do not queue for one directory's lock as they replace files in it.
@@ -216,7 +226,7 @@ int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options
     const size_t worker_count = workers_left;
     for (size_t w = 0; w < worker_count; ++w)
         workers.emplace_back([&] {
-            for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            for (size_t i; !interrupting_signal() && (i = next.fetch_add(1)) < jobs.size();) {
                 run_job(jobs[order[i]], options.dry_run);
                 done.fetch_add(1);
             }
@@ -237,29 +247,45 @@ int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options
     for (std::thread &t : workers) t.join();
     if (progress) fmt::print(stderr, "\r\x1b[K");
 
-    std::vector<const Job *> failed;
+    std::vector<const Job *> failed, warned;
     for (const Job &j : found.refused) failed.push_back(&j);
-    size_t upgraded = 0, current = 0;
+    size_t upgraded = 0, current = 0, not_run = 0;
     for (const Job &j : jobs) {
         switch (j.outcome) {
         case Outcome::upgraded:
         case Outcome::would_upgrade: ++upgraded; break;
         case Outcome::current: ++current; break;
         case Outcome::failed: failed.push_back(&j); break;
+        case Outcome::not_run: ++not_run; break;
         }
+        if (!j.warning.empty() && j.outcome != Outcome::failed) warned.push_back(&j);
     }
-    for (const Job *j : failed) report(fmt::format("{}: {}", j->path.string(), j->note));
+    const bool lists = !options.quiet;
+    if (lists) {
+        for (const Job *j : failed) report(fmt::format("{}: {}", j->path.string(), j->note));
+        for (const Job *j : warned)
+            report(fmt::format("{}: warning: {}", j->path.string(), j->warning));
+    }
 
-    if (options.dry_run)
+    if (options.dry_run && lists)
         for (const Job &j : jobs)
             if (j.outcome == Outcome::would_upgrade)
                 fmt::print("would upgrade {} ({})\n", j.path.string(), j.note);
     fmt::print("{}: {}\nalready current: {}\nfailed: {}\n",
                options.dry_run ? "would upgrade" : "upgraded", upgraded, current, failed.size());
-    for (const Job *j : failed) fmt::print("  {}: {}\n", j->path.string(), j->note);
+    if (lists)
+        for (const Job *j : failed) fmt::print("  {}: {}\n", j->path.string(), j->note);
+    fmt::print("warnings: {}\n", warned.size());
+    if (lists)
+        for (const Job *j : warned) fmt::print("  {}: {}\n", j->path.string(), j->warning);
     if (!found.links_skipped.empty()) {
         fmt::print("skipped (symbolic links, not followed): {}\n", found.links_skipped.size());
-        for (const fs::path &link : found.links_skipped) fmt::print("  {}\n", link.string());
+        if (lists)
+            for (const fs::path &link : found.links_skipped) fmt::print("  {}\n", link.string());
+    }
+    if (int signal = interrupting_signal()) {
+        fmt::print("interrupted: {} file{} not taken\n", not_run, not_run == 1 ? "" : "s");
+        return 128 + signal;
     }
     return failed.empty() ? 0 : 1;
 }

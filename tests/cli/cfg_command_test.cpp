@@ -99,13 +99,13 @@ TEST_F(CfgCommand, InfoTellsTheTwoKindsApartByContent) {
     }
 }
 
-TEST_F(CfgCommand, InfoMarksTruncatedFilesOfEitherKindAndFails) {
+TEST_F(CfgCommand, InfoMarksTruncatedFilesOfEitherKindAndCheckFails) {
     std::string short_cfg = cut(cfg("whole.cfg"), "short.cfg", 10000);
     std::string short_csp = cut(csp("whole_csp.cfg"), "short_csp.cfg", 3000);
     std::string no_version = cut(cfg("whole2.cfg"), "tiny.cfg", 3);
     // Before 0.28 the readers read nothing past overlay_text (4953 + 96).
     std::string early = cut(cfg("early.cfg", 0.2f), "early_short.cfg", 5048);
-    vt::Outcome o = vorufi({"info", "--json", short_cfg, short_csp, no_version, early});
+    vt::Outcome o = vorufi({"info", "--check", "--json", short_cfg, short_csp, no_version, early});
     EXPECT_EQ(o.status, 1);
     json doc = json::parse(o.out);
     ASSERT_EQ(doc.size(), 4u);

@@ -77,7 +77,8 @@ TEST_F(Command, InfoGivesKindVersionCurrencyAndSize) {
     EXPECT_NE(plain.out.find("version 0.5 (not current: 0.61)"), std::string::npos) << plain.out;
 }
 
-TEST_F(Command, InfoMarksDamageAndFails) {
+// Damage is a finding: the status says it only with --check.
+TEST_F(Command, InfoMarksDamageAndCheckFails) {
     std::string nan_version = qzf("nan.qzf");
     set_version(nan_version, std::nanf(""));
     std::string low = qzf("low.qzf");
@@ -86,8 +87,12 @@ TEST_F(Command, InfoMarksDamageAndFails) {
     ASSERT_EQ(create_qzf(1, header_only.c_str(), 0), FI_OK);
 
     vt::Outcome o = vorufi({"info", "--json", nan_version, low, header_only});
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
     json doc = json::parse(o.out);
+    for (const char *as : {"--json", "--ndjson", "-r"})
+        EXPECT_EQ(vorufi({"info", "--check", as, nan_version, low}).status, 1) << as;
+    EXPECT_EQ(vorufi({"info", "--check", make_spectrum(dir, "whole.spc")}).status, 0);
     EXPECT_EQ(doc[0]["version"], "nan");
     EXPECT_EQ(doc[0]["damage"][0], "its version is not a number");
     EXPECT_EQ(doc[1]["damage"][0], "its version 0.01 is below 0.02");
@@ -299,7 +304,7 @@ TEST_F(Command, ExportMsaLineByLine) {
         "#DATATYPE    : Y",
         "#XPERCHAN    : 20",
         "#OFFSET      : -100.5",
-        "#SIGNALTYPE  : EDS",
+        "#SIGNALTYPE  : EDS_SEM",
         "#SPECTRUM    : Spectral Data Starts Here",
         "-50", "-25", "0", "25", "50", "75", "100", "125",
         "#ENDOFDATA   : End Of Data and File",

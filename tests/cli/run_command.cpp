@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,10 +37,11 @@ std::vector<std::string> Outcome::err_lines() const {
     return lines;
 }
 
-Outcome vorufi(const std::vector<std::string> &args) {
-    char out_name[] = "/tmp/vorufi-out-XXXXXX", err_name[] = "/tmp/vorufi-err-XXXXXX";
-    int out_fd = mkstemp(out_name), err_fd = mkstemp(err_name);
-    if (out_fd < 0 || err_fd < 0) throw std::runtime_error("no scratch file for the output");
+namespace {
+
+// The command started with its standard output and error on these; -1 when
+// it could not be.
+pid_t spawn(const std::vector<std::string> &args, int out_fd, int err_fd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
@@ -48,21 +51,74 @@ Outcome vorufi(const std::vector<std::string> &args) {
     std::vector<char *> argv;
     for (std::string &s : argv_strings) argv.push_back(s.data());
     argv.push_back(nullptr);
+    // Ctrl-C reaches the command even when this runner was started with it ignored.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid;
-    int spawned = posix_spawn(&pid, VORUFI_COMMAND, &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawn(&pid, VORUFI_COMMAND, &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return spawned == 0 ? pid : -1;
+}
+
+int exit_status(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+Outcome vorufi(const std::vector<std::string> &args) {
+    char out_name[] = "/tmp/vorufi-out-XXXXXX", err_name[] = "/tmp/vorufi-err-XXXXXX";
+    int out_fd = mkstemp(out_name), err_fd = mkstemp(err_name);
+    if (out_fd < 0 || err_fd < 0) throw std::runtime_error("no scratch file for the output");
+    pid_t pid = spawn(args, out_fd, err_fd);
     close(out_fd);
     close(err_fd);
     Outcome outcome;
-    if (spawned == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    }
+    outcome.status = exit_status(pid);
     outcome.out = slurp(out_name);
     outcome.err = slurp(err_name);
     unlink(out_name);
     unlink(err_name);
+    return outcome;
+}
+
+Outcome vorufi_on_terminal(const std::vector<std::string> &args,
+                           const std::function<void(const std::string &, int pid)> &watch) {
+    char out_name[] = "/tmp/vorufi-out-XXXXXX";
+    int out_fd = mkstemp(out_name);
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (out_fd < 0 || master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        throw std::runtime_error("no pseudo-terminal for standard error");
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) throw std::runtime_error("the pseudo-terminal does not open");
+    pid_t pid = spawn(args, out_fd, terminal);
+    close(out_fd);
+    close(terminal);
+    Outcome outcome;
+    // Drained as it comes, so that the command never waits on a full terminal;
+    // the read fails once the command has exited and closed its side.
+    char chunk[4096];
+    while (pid >= 0) {
+        ssize_t n = read(master, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        outcome.err.append(chunk, static_cast<size_t>(n));
+        if (watch) watch(outcome.err, pid);
+    }
+    close(master);
+    outcome.status = exit_status(pid);
+    outcome.out = slurp(out_name);
+    unlink(out_name);
     return outcome;
 }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ struct Outcome {
 };
 
 Outcome vorufi(const std::vector<std::string> &args);
+
+// The command with standard error on a pseudo-terminal (standard output
+// still captured apart; `err` is the terminal's text, lines ending in CR LF).
+// `watch` sees that text as it grows, with the command's pid to signal it.
+Outcome vorufi_on_terminal(const std::vector<std::string> &args,
+                           const std::function<void(const std::string &, int pid)> &watch = {});
 
 // The JSON a command printed; a failed command fails the test.
 nlohmann::json parsed(const Outcome &o);

@@ -86,7 +86,7 @@ TEST_F(TablesCommand, InfoTellsEachKindByItsNameAndVersionPlace) {
     vt::write_file(old_sem, image);
     std::string bare_oxide = dir.path("bare.oxd");
     ASSERT_EQ(create_oxide(1, bare_oxide.c_str(), 0), FI_OK);
-    vt::Outcome damaged = vorufi({"info", "--json", old_sem, bare_oxide});
+    vt::Outcome damaged = vorufi({"info", "--check", "--json", old_sem, bare_oxide});
     EXPECT_EQ(damaged.status, 1);
     json d = json::parse(damaged.out);
     EXPECT_EQ(d[0]["damage"][0], "its version 0.5 is below 0.51");

@@ -184,15 +184,19 @@ TEST_F(Upgrade, NamedPathsThatCannotBeUpgradedFailWithTheirReason) {
     EXPECT_EQ(vorufi({"upgrade", "-j", "0", old}).status, 2);
 }
 
-// A directory named through a link is walked, and a file reached twice is
-// upgraded once.
-TEST_F(Upgrade, ATreeNamedTwiceIsUpgradedOnce) {
+// A file reached twice is upgraded once; a directory named through a link
+// is not walked, as a linked file named is not upgraded.
+TEST_F(Upgrade, ATreeNamedTwiceIsUpgradedOnceAndALinkToItFails) {
     std::string alias = dir.path("alias");
     fs::create_directory_symlink(tree, alias);
-    vt::Outcome o = vorufi({"upgrade", "-r", "-j", "3", tree, alias, old});
+    vt::Outcome o = vorufi({"upgrade", "-r", "-j", "3", tree, tree + "/", alias, old});
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.out.find("upgraded: 2\nalready current: 1\nfailed: 1\n"), std::string::npos)
+    EXPECT_NE(o.out.find("upgraded: 2\nalready current: 1\nfailed: 2\n"), std::string::npos)
         << o.out << o.err;
+    EXPECT_NE(o.err.find("vorufi: " + alias +
+                         ": is a symbolic link, which is not followed; name the directory itself"),
+              std::string::npos)
+        << o.err;
     EXPECT_EQ(vt::get<float>(vt::read_file(older), 0), FORMAT_VERSION);
 }
 
