@@ -120,9 +120,9 @@ std::string open_failure(const fs::path &path) {
 // field, less the NUL); 0 for a kind that keeps none.
 size_t stored_path_capacity(const Kind &kind) {
     for (const frame::Section *s : kind.sections())
-        for (size_t i = 0; i < s->fields.size(); ++i)
-            if (std::string_view(s->fields[i].name) == "file_name")
-                return s->rows[i].place.width - 1u;
+        for (const frame::Row &row : s->rows)
+            if (row.place.name && std::string_view(row.place.name) == "file_name")
+                return row.place.width - 1u;
     return 0;
 }
 
