@@ -1,4 +1,4 @@
-#include "platform/file.h"
+#include "platform/replace.h"
 
 #include <algorithm>
 #include <climits>

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "platform/file.h"
+#include "platform/replace.h"
 #include "support/fault_file.h"
 #include "support/test_support.h"
 #include "support/writers.h"

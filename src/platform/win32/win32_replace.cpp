@@ -1,64 +1,31 @@
 // Replacing a file's content in one step on Windows: a new file in the
 // same directory, flushed, with the old file's attributes, moved over the
 // old one by the system's replacing rename.
-#include "platform/file.h"
+#include "platform/replace.h"
+#include "platform/win32/handle.h"
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
+#include <string>
 
 namespace vorufi::platform {
 
 namespace {
 
 // The temporary file; it is deleted unless it was moved into place.
-class Temporary final : public File {
+class Temporary final : public SystemHandle {
 public:
-    Temporary(std::string name, HANDLE h) : name_(std::move(name)), h_(h) {}
+    Temporary(std::string name, HANDLE h) : SystemHandle(h), name_(std::move(name)) {}
     ~Temporary() override {
-        if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+        if (h_ != INVALID_HANDLE_VALUE) close();
         if (!placed_) ::DeleteFileA(name_.c_str());
     }
-    Temporary(const Temporary &) = delete;
-    Temporary &operator=(const Temporary &) = delete;
 
-    bool seek(int64_t offset) override {
-        LARGE_INTEGER to;
-        to.QuadPart = offset;
-        return offset >= 0 && ::SetFilePointerEx(h_, to, nullptr, FILE_BEGIN);
-    }
-    int64_t seek_end(int64_t offset) override {
-        LARGE_INTEGER to, now;
-        to.QuadPart = offset;
-        if (!::SetFilePointerEx(h_, to, &now, FILE_END)) return -1;
-        return now.QuadPart;
-    }
     size_t read(void *, size_t) override { return 0; } // opened for writing only
-    size_t write(const void *buf, size_t n) override {
-        size_t done = 0;
-        while (done < n) {
-            DWORD put = 0;
-            DWORD want = static_cast<DWORD>(std::min<size_t>(n - done, 1u << 30));
-            if (!::WriteFile(h_, static_cast<const char *>(buf) + done, want, &put, nullptr) ||
-                !put)
-                break;
-            done += put;
-        }
-        return done;
-    }
-    std::optional<int64_t> size() override {
-        LARGE_INTEGER length;
-        if (!::GetFileSizeEx(h_, &length)) return std::nullopt;
-        return static_cast<int64_t>(length.QuadPart);
-    }
 
     bool flush() { return ::FlushFileBuffers(h_) != 0; }
-    bool close() {
-        HANDLE h = h_;
-        h_ = INVALID_HANDLE_VALUE;
-        return ::CloseHandle(h) != 0;
-    }
+    using SystemHandle::close;
     const std::string &name() const { return name_; }
     bool move_over(const char *target) {
         if (!::MoveFileExA(name_.c_str(), target,
@@ -70,7 +37,6 @@ public:
 
 private:
     std::string name_;
-    HANDLE h_;
     bool placed_ = false;
 };
 
@@ -142,9 +108,7 @@ bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const 
     if (!steps.proceed(ReplaceStep::create)) return false;
     auto temporary = create_temporary(path);
     if (!temporary) return false;
-    if (!steps.proceed(ReplaceStep::write)) return false;
-    File &out = steps.writes_through(*temporary);
-    if (!out.seek(0) || out.write(bytes.data(), bytes.size()) != bytes.size()) return false;
+    if (!write_replacement(steps, *temporary, bytes)) return false;
     if (!steps.proceed(ReplaceStep::flush) || !temporary->flush() || !temporary->close())
         return false;
     DWORD kept = old & kKeptAttributes;
