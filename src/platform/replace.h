@@ -5,6 +5,7 @@
 #include "platform/file.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -77,6 +78,16 @@ struct TemporaryPattern {
     std::string directory, name_prefix;
 };
 TemporaryPattern temporary_pattern(const std::string &target);
+
+// What a platform's attempt to create a file under a name gave.
+enum class Creation { made, name_taken, failed };
+// The names of this process's own for `target`, tried in turn with a
+// number that counts on across the process, until `create` makes the
+// file under one: that name, or nullopt when `create` failed for another
+// reason than a name taken (a stale one) or a hundred names were taken.
+std::optional<std::string> create_under_own_name(
+    std::string_view target, unsigned long pid,
+    const std::function<Creation(const std::string &name)> &create);
 
 // What every platform's replace_file does once its temporary file is
 // created: the bytes go in through the seam from position 0; false when

@@ -3,7 +3,6 @@
 #include "platform/posix/descriptor.h"
 #include "platform/replace.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -73,14 +72,15 @@ std::unique_ptr<Temporary> create_lone_temporary(const std::string &name) {
 // Under a name of this process's own, where the share rules do not keep
 // other replacements of the file out.
 std::unique_ptr<Temporary> create_temporary(const std::string &target) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = temporary_name(target, static_cast<unsigned long>(::getpid()), counter++);
-        int fd = create_exclusively(name);
-        if (fd >= 0) return std::make_unique<Temporary>(name, fd);
-        if (errno != EEXIST) return nullptr; // a stale name is skipped; anything else is final
-    }
-    return nullptr;
+    int fd = -1;
+    auto name = create_under_own_name(
+        target, static_cast<unsigned long>(::getpid()), [&](const std::string &candidate) {
+            fd = create_exclusively(candidate);
+            if (fd >= 0) return Creation::made;
+            return errno == EEXIST ? Creation::name_taken : Creation::failed;
+        });
+    if (!name) return nullptr;
+    return std::make_unique<Temporary>(std::move(*name), fd);
 }
 
 // A link is followed, so that the file it names is replaced and the link

@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 
 namespace vorufi::platform {
@@ -46,15 +45,16 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 std::unique_ptr<Temporary> create_temporary(const char *target) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = temporary_name(target, ::GetCurrentProcessId(), counter++);
-        HANDLE h = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) return std::make_unique<Temporary>(name, h);
-        if (::GetLastError() != ERROR_FILE_EXISTS) return nullptr;
-    }
-    return nullptr;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    auto name = create_under_own_name(
+        target, ::GetCurrentProcessId(), [&](const std::string &candidate) {
+            h = ::CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h != INVALID_HANDLE_VALUE) return Creation::made;
+            return ::GetLastError() == ERROR_FILE_EXISTS ? Creation::name_taken : Creation::failed;
+        });
+    if (!name) return nullptr;
+    return std::make_unique<Temporary>(std::move(*name), h);
 }
 
 // A process that cannot be opened for another reason than its absence
