@@ -1,5 +1,6 @@
 // vorufi: inspect, compare, export, create and upgrade the workstation's files.
 #include "commands.h"
+#include "vorufi/version.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -41,7 +42,7 @@ int main(int argc, char **argv) {
                  "workstation, through the vorufi32 library.",
                  "vorufi"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", "vorufi 0.61");
+    app.set_version_flag("--version", "vorufi " + float_text(FORMAT_VERSION));
 
     std::string kind_name;
     Common common;

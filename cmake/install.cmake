@@ -4,8 +4,6 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(VORUFI_VERSION 0.61)
-
 install(TARGETS vorufi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS vorufi32 EXPORT vorufiTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -17,7 +15,7 @@ install(EXPORT vorufiTargets NAMESPACE vorufi:: DESTINATION ${config_dir})
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/vorufiConfig.cmake.in
   ${CMAKE_BINARY_DIR}/vorufiConfig.cmake INSTALL_DESTINATION ${config_dir})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/vorufiConfigVersion.cmake
-  VERSION ${VORUFI_VERSION} COMPATIBILITY SameMinorVersion)
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/vorufiConfig.cmake ${CMAKE_BINARY_DIR}/vorufiConfigVersion.cmake
   DESTINATION ${config_dir})
 

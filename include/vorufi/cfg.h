@@ -30,13 +30,13 @@ VORUFI_BEGIN_DECLS
    names voru32d2.cfg when it holds "voru32d2.cfg" or "VORU32d2.cfg". */
 fi_status VORUFI_CALL create_def_cfg(uint32_t binary_mode, const char *path, uint32_t header_value);
 
-/* Brings a file older than 0.61 to the current layout with the user's
+/* Brings a file older than FORMAT_VERSION to the current layout with the user's
    settings carried over: every carried section is read through its
    reader, a default file (create_def_cfg) is laid over it and the values
    are written back; the pulse-processor blocks of files before 0.52 and
    0.55 are repaired. It all happens on a copy that replaces the file in
    one step, so the file holds either its old content or the upgraded
-   one. FI_OK also for a file at 0.61 or later, which is left alone;
+   one. FI_OK also for a file at FORMAT_VERSION or later, which is left alone;
    FI_BAD_VERSION for a file of fewer than 4 bytes, left alone too;
    FI_OPEN_FAILED when the file is missing (nothing is created), held by
    another open, or cannot be replaced. csp_cfg_update does the same for

@@ -36,7 +36,7 @@ uint8_t VORUFI_CALL open_dat(uint32_t binary_mode, const char *path, int32_t *de
 /* Closes the descriptor; 0 or an unknown descriptor is ignored. */
 void VORUFI_CALL close_dat(int32_t descriptor);
 
-/* 0.61 at 0, type_a at 4, the low half of type_b at 64. */
+/* FORMAT_VERSION at 0, type_a at 4, the low half of type_b at 64. */
 fi_status VORUFI_CALL write_dat_type(int32_t descriptor, uint32_t type_a, uint32_t type_b);
 /* 24 bytes at 66: parm_a..parm_d, the low halves of parm_e and parm_f,
    parm_g. */

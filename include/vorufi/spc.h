@@ -14,7 +14,7 @@
 VORUFI_BEGIN_DECLS
 
 /* Creates the file or re-stamps the header of an existing one: version
-   0.61, the three header values at 4, 8, 12, item_c = 0 at 332 and the
+   FORMAT_VERSION, the three header values at 4, 8, 12, item_c = 0 at 332 and the
    path at 20224. Nothing else changes. */
 fi_status VORUFI_CALL create_spc(uint32_t binary_mode, const char *path, uint32_t header_value,
                                  const void *header_value_b, const void *header_value_c);
@@ -164,7 +164,7 @@ fi_status VORUFI_CALL write_item(uint32_t binary_mode, const char *path, const v
                                  int32_t size, uint32_t offset);
 
 /* ---- upgrade ----
-   Brings a file of any release from 0.02 on to 0.61: every section is read
+   Brings a file of any release from 0.02 on to FORMAT_VERSION: every section is read
    through the readers above and written back in the current form, with
    header_value at 4. The file is held for the whole call and replaced in
    one step: either the upgrade completes or the file stays as it was.

@@ -12,7 +12,7 @@
 
 VORUFI_BEGIN_DECLS
 
-/* Version 0.61, header_value, the float 15.0, four zero bytes, the float
+/* FORMAT_VERSION, header_value, the float 15.0, four zero bytes, the float
    35.0, the integer 1, std_method 1 and 240 floats of 1.0. Not truncating. */
 fi_status VORUFI_CALL create_def_std(uint32_t binary_mode, const char *path, uint32_t header_value);
 

@@ -27,7 +27,7 @@ VORUFI_BEGIN_DECLS
    numbers the map supplies gets the number 0.0. binary_mode is not used. */
 fi_status VORUFI_CALL read_eng_table(uint32_t binary_mode, const char *path, int16_t *entry_count,
                                      int16_t *entry_map, void *records_a, void *records_b);
-/* 0.61 at 0 and at 4, entry_count, entry_map and the entry_count bodies of
+/* FORMAT_VERSION at 0 and at 4, entry_count, entry_map and the entry_count bodies of
    each kind (at most ENG_MAX_ENTRIES, whatever the count); the number fields
    of the records are not stored. The file must exist and is not truncated. */
 fi_status VORUFI_CALL write_eng_table(uint32_t binary_mode, const char *path,
@@ -39,7 +39,7 @@ fi_status VORUFI_CALL read_oxide_table(uint32_t binary_mode, const char *path, v
 fi_status VORUFI_CALL write_oxide_table(uint32_t binary_mode, const char *path,
                                         const void *oxide_table);
 
-/* 0.61, header_value, pei_a 15.0, pei_b and pei_c 0, PEI_BLOCK_SIZE zero
+/* FORMAT_VERSION, header_value, pei_a 15.0, pei_b and pei_c 0, PEI_BLOCK_SIZE zero
    bytes at 128 and PEI_VALUES floats of 1.0 at 256; not truncating. */
 fi_status VORUFI_CALL create_pei(uint32_t binary_mode, const char *path, uint32_t header_value);
 /* pei_a, pei_b, pei_c at 64 (4 bytes each), pei_block at 128, pei_values

@@ -39,6 +39,11 @@ def test_create_default_refuses_what_it_cannot_make(tmp_path):
         vorufi.create_default("qzf", str(tmp_path))
 
 
+def test_the_command_and_the_package_name_one_release(command):
+    status, out, _ = command("--version")
+    assert status == 0 and out.strip() == "vorufi " + vorufi.__version__
+
+
 def test_upgrade_brings_an_old_spectrum_to_the_written_version(tmp_path):
     path = str(tmp_path / "old.spc")
     vorufi.Spectrum.create(path, [10, 20, 30], label="kept")
@@ -47,7 +52,7 @@ def test_upgrade_brings_an_old_spectrum_to_the_written_version(tmp_path):
     assert vorufi.read(path)["current"] is False
     assert vorufi.upgrade(path) is True
     after = vorufi.Spectrum(path)
-    assert after.version == 0.61 and after.channels.tolist() == [10, 20, 30]
+    assert after.version == float(vorufi.__version__) and after.channels.tolist() == [10, 20, 30]
     assert vorufi.read(path)["current"] is True
     assert vorufi.upgrade(path) is False  # a current file is left alone
     settings = str(tmp_path / "s.qzf")
@@ -141,3 +146,7 @@ def test_installed_package_finds_its_library(build_dir, tmp_path):
     assert os.path.realpath(library).startswith(os.path.realpath(prefix))
     assert channels == "[4, 5]"
     assert (site / "vorufi" / "_layouts.json").is_file()
+    ran = subprocess.run([sys.executable, "-c", "import vorufi; print(vorufi.__version__)"],
+                         cwd=tmp_path, env={"PYTHONPATH": str(site)}, capture_output=True, text=True)
+    assert ran.returncode == 0, ran.stderr
+    assert ran.stdout.strip() == vorufi.__version__

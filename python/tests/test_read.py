@@ -220,7 +220,7 @@ def configuration_file(tmp_path, kind, version):
 
 
 @pytest.mark.parametrize("kind", ["cfg", "csp"])
-@pytest.mark.parametrize("version", [0.2, 0.49, 0.61])
+@pytest.mark.parametrize("version", [0.2, 0.49, float(vorufi.__version__)])
 def test_configuration_files_of_each_age_read_as_the_command_shows_them(
         command, tmp_path, kind, version):
     path = configuration_file(tmp_path, kind, version)
@@ -231,7 +231,7 @@ def test_configuration_files_of_each_age_read_as_the_command_shows_them(
     # than the standard layout, has fields past its end at any age).
     notes = {f.get("note", "").split(":")[0] for s in got["sections"].values()
              for f in s["fields"].values()}
-    assert ("substitute" in notes) == (version < 0.61)
+    assert ("substitute" in notes) == (version < float(vorufi.__version__))
 
 
 def test_a_file_cut_short_marks_the_fields_past_its_end(command, tmp_path):

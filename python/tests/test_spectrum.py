@@ -18,7 +18,7 @@ def test_created_spectrum_reads_back_as_stored(tmp_path):
         assert s.channels.dtype == np.int32
         assert s.channels.tolist() == counts.tolist()
         assert s.label == "Fe K\u00e4"
-        assert s.version == 0.61
+        assert s.version == float(vorufi.__version__)
     data = vorufi.read(path)["sections"]["data"]["fields"]
     assert data["channel_count"]["value"] == len(counts)
     # Sections as attributes: the values read() gives.

@@ -14,6 +14,7 @@ import struct
 from ._layouts import kind_named, read, whole
 from ._native import FileError, call
 from ._spectrum import Spectrum
+from ._version import __version__
 
 __all__ = ["FileError", "Spectrum", "create_default", "kinds", "read", "upgrade"]
 

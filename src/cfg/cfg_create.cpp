@@ -2,6 +2,8 @@
 // probe, the pulse-processor table, and the two creators.
 #include "cfg/md_probe.h"
 #include "cfg/sections.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/file.h"
+#include "platform/replace.h"
 #include "vorufi/status.h"
 #include "vorufi/version.h"
 

@@ -1,4 +1,5 @@
 #include "frame/upgrade.h"
+#include "platform/replace.h"
 
 #include <limits>
 #include <vector>

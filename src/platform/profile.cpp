@@ -1,6 +1,5 @@
-// The portable half of the platform layer: the profile-integer rules and
-// the mapping of the library's fixed Windows paths.
-#include "platform/file.h"
+// The profile-integer rules, the same on every platform.
+#include "platform/profile.h"
 
 #include <cctype>
 
@@ -58,15 +57,6 @@ int32_t profile_int_in_text(std::string_view text, std::string_view section,
             return leading_integer(trim(line.substr(eq + 1)));
     }
     return fallback;
-}
-
-std::string map_fixed_path(std::string_view windows_path, std::string_view drive_c) {
-    if (windows_path.size() >= 2 && windows_path[1] == ':') windows_path.remove_prefix(2);
-    while (!drive_c.empty() && (drive_c.back() == '/' || drive_c.back() == '\\'))
-        drive_c.remove_suffix(1);
-    std::string mapped(drive_c);
-    for (char c : windows_path) mapped.push_back(c == '\\' ? '/' : c);
-    return mapped;
 }
 
 } // namespace vorufi::platform

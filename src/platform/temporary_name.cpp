@@ -1,6 +1,7 @@
-#include "platform/file.h"
+#include "platform/replace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace vorufi::platform {
@@ -68,6 +69,19 @@ std::optional<unsigned long> temporary_owner(std::string_view path, std::string_
     for (char c : pid) value = value * 10 + static_cast<unsigned>(c - '0');
     if (value > ULONG_MAX) return std::nullopt;
     return static_cast<unsigned long>(value);
+}
+
+std::optional<std::string> create_under_own_name(
+    std::string_view target, unsigned long pid,
+    const std::function<Creation(const std::string &name)> &create) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = temporary_name(target, pid, counter++);
+        Creation made = create(name);
+        if (made == Creation::made) return name;
+        if (made == Creation::failed) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace vorufi::platform

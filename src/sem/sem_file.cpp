@@ -2,6 +2,8 @@
 // missing or short file and brings older records up to date in memory,
 // and the writer. The record moves whole, in one transfer.
 #include "frame/describe.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
 #include "sem/layout.h"
 #include "vorufi/sem.h"
 

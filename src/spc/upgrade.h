@@ -10,7 +10,7 @@ namespace vorufi::spc {
 using platform::File;
 
 // Runs on an image whose version passed the checks (0.02 up to, not
-// including, 0.61): reads every carried section, re-stamps the header with
+// including, FORMAT_VERSION): reads every carried section, re-stamps the header with
 // `path` and `header_value`, writes the sections back in the current form.
 void compose_upgrade(File &image, const char *path, uint32_t header_value);
 

@@ -67,7 +67,7 @@ std::vector<std::pair<size_t, Bytes>> default_fields(uint32_t header_value, cons
     Bytes name(256, 0);
     overlay(name, 0, text(t.cfg_name));
     return {
-        {0, le(0.61f)},
+        {0, le(FORMAT_VERSION)},
         {4, le(header_value)},
         {8, le<int16_t>(0)},
         {3929, name},
@@ -304,7 +304,7 @@ Bytes csp_default_file(uint32_t header_value) {
     Bytes name(256, 0);
     overlay(name, 0, text("Vev100.cfg"));
     const std::vector<std::pair<size_t, Bytes>> fields = {
-        {0, le(0.61f)},
+        {0, le(FORMAT_VERSION)},
         {4, le(header_value)},
         {10, words({0x3E1C408E})},
         {3929, name},

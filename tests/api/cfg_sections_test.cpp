@@ -437,7 +437,7 @@ TEST_F(Cfg, ReadersFollowTheirGates) {
         if (s.reading == Reading::own)
             continue;
         SCOPED_TRACE(s.name);
-        std::set<float> versions = {0.02f, 0.5f, below(0.51f), 0.51f, 0.61f, 5.0f};
+        std::set<float> versions = {0.02f, 0.5f, below(0.51f), 0.51f, FORMAT_VERSION, 5.0f};
         for (const Field &f : s.fields)
             if (f.since != 0)
                 versions.insert({below(f.since), f.since, above(f.since)});
@@ -530,7 +530,7 @@ TEST_F(Cfg, EveryWriterTouchesOnlyItsOwnBytes) {
         SCOPED_TRACE(s.name);
         const bool resolution = std::string(s.name).rfind("read_cfg_resolution", 0) == 0;
         const auto inputs = inputs_for(s, seed += 29);
-        for (float v : {0.61f, 0.3f}) {
+        for (float v : {FORMAT_VERSION, 0.3f}) {
             SCOPED_TRACE(testing::Message() << "file of " << v);
             const Bytes image = patterned(v);
             vt::write_file(path, image);
@@ -542,7 +542,7 @@ TEST_F(Cfg, EveryWriterTouchesOnlyItsOwnBytes) {
             for (size_t i = 0; i < s.fields.size(); ++i)
                 overlay(expected, s.fields[i].at, resolution ? slice(inputs[i], 0, 16) : inputs[i]);
             EXPECT_EQ(vt::read_file(path), expected);
-            if (v < 0.61f)
+            if (v < FORMAT_VERSION)
                 continue;
             Buffers buffers(s);
             ASSERT_EQ(read(s, buffers), FI_OK);
@@ -559,7 +559,7 @@ TEST_F(Cfg, EveryWriterTouchesOnlyItsOwnBytes) {
 // Text mode turns an LF written into CR LF and shifts what follows it in
 // the same run of fields.
 TEST_F(Cfg, BinaryModeFalseWritesThroughTextMode) {
-    vt::write_file(path, patterned(0.61f));
+    vt::write_file(path, patterned(FORMAT_VERSION));
     const float a = vt::from_bits(0x0A0B0C0Du), b = 2.0f;
     const int16_t c = 0x0A01;
     const int32_t d = 7;
@@ -621,7 +621,7 @@ TEST_F(Cfg, LookFollowsTheFileHistoryInItsOrder) {
     Bytes old_colors = Bytes(64, kFill);
     overlay(old_colors, 0, words({0xFF, 0xFFFFFF, 0, 0xFF0000, 0, 0, 0xC0C0C0, 0, 0xFFFF00}));
     for (float v : {0.02f, below(0.06f), 0.06f, below(0.07f), 0.07f, below(0.11f), 0.11f, 0.2f,
-                    below(0.3f), 0.3f, 0.61f}) {
+                    below(0.3f), 0.3f, FORMAT_VERSION}) {
         SCOPED_TRACE(testing::Message() << "version " << v);
         const Bytes image = patterned(v);
         vt::write_file(path, image);
@@ -666,7 +666,7 @@ Preset read_preset(const std::string &path, int32_t index, fi_status expect = FI
 // Index 0: the value is an i32 before 0.07, the flag exists from 0.08.
 // Any index but 0 is index 1, which files before 0.08 lack.
 TEST_F(Cfg, PresetReadsTheLayoutOfItsVersion) {
-    for (float v : {0.06f, below(0.07f), 0.07f, below(0.08f), 0.08f, 0.61f}) {
+    for (float v : {0.06f, below(0.07f), 0.07f, below(0.08f), 0.08f, FORMAT_VERSION}) {
         SCOPED_TRACE(testing::Message() << "version " << v);
         Bytes image = patterned(v);
         vt::put(image, 413, int16_t{21});
@@ -707,7 +707,7 @@ TEST_F(Cfg, PresetWriterKeepsTheEncodingOfTheFile) {
         {0.06f, 7.9f, le<int32_t>(7)},
         {0.06f, -7.9f, le<int32_t>(-7)},
         {0.07f, 7.9f, le(7.9f)},
-        {0.61f, -0.5f, le(-0.5f)},
+        {FORMAT_VERSION, -0.5f, le(-0.5f)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.version << " " << c.value);
@@ -798,7 +798,7 @@ TEST_F(Cfg, ResolutionOfOldFilesComesFromTheDetectorRecord) {
 TEST_F(Cfg, ResolutionWriterKeepsTheFieldsBehindTheTable) {
     for (int32_t detector : {1, 2, 0, -1, 0x10001}) {
         SCOPED_TRACE(detector);
-        const Bytes image = patterned(0.61f);
+        const Bytes image = patterned(FORMAT_VERSION);
         vt::write_file(path, image);
         const Bytes table = le(9.5f, 8);
         ASSERT_EQ(write_cfg_resolution(1, path.c_str(), detector,
@@ -835,7 +835,7 @@ TEST_F(Cfg, LastPathComesFromTheSlotOfItsVersion) {
 // The record index is 64 bank + 8 row + column; outside 0..127 nothing is
 // read or written and the call fails without opening the file.
 TEST_F(Cfg, RecordAccessorsReachOnlyTheTable) {
-    const Bytes image = patterned(0.61f);
+    const Bytes image = patterned(FORMAT_VERSION);
     struct Case {
         int32_t bank, row, column;
         int index; // -1: outside the table
@@ -873,7 +873,7 @@ TEST_F(Cfg, RecordAccessorsReachOnlyTheTable) {
 // A file that ends inside the record gives the bytes it holds; the writer
 // puts the whole table back, zeros where the file had none.
 TEST_F(Cfg, RecordAccessorsOnAShortFile) {
-    const Bytes image = patterned(0.61f, 5899 + 112 * 3 + 50);
+    const Bytes image = patterned(FORMAT_VERSION, 5899 + 112 * 3 + 50);
     vt::write_file(path, image);
     vt::Guarded record(112, kFill);
     ASSERT_EQ(read_cfg_nilo3_detect(1, path.c_str(), 0, 0, 3, record.data()), FI_OK);
@@ -924,7 +924,7 @@ TEST_F(Cfg, DynamicTableIsRecomputedUnlessTheAnalyzerIsType3) {
         SCOPED_TRACE(analyzer);
         if (analyzer)
             drive.hardware(analyzer, 1);
-        vt::write_file(path, patterned(0.61f));
+        vt::write_file(path, patterned(FORMAT_VERSION));
         ASSERT_EQ(write_cfg_nilo3_dynamic(1, path.c_str(), callers.data()), FI_OK);
         EXPECT_EQ(callers, kept);
         const Bytes table = slice(vt::read_file(path), 5899, 14336);

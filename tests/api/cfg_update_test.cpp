@@ -334,7 +334,7 @@ TEST_F(CfgUpdate, AFileOfTheCurrentLayoutKeepsEveryCarriedField) {
 }
 
 TEST_F(CfgUpdate, CurrentFilesAndFilesWithoutAVersionAreLeftAlone) {
-    for (float v : {0.61f, 5.0f}) {
+    for (float v : {FORMAT_VERSION, 5.0f}) {
         const Bytes old = old_file(v);
         vt::write_file(path, old);
         EXPECT_EQ(cfg_update(1, path.c_str(), 1), FI_OK);
@@ -398,7 +398,7 @@ TEST_F(CfgUpdate, OldNameSlotsAndTheSharedFlag) {
     EXPECT_EQ(slice(image, 3929, 96), slice(old, 10, 96));
     EXPECT_EQ(slice(image, 4185, 96), slice(old, 106, 96));
     EXPECT_EQ(slice(image, 4441, 96), slice(old, 202, 96));
-    EXPECT_EQ(vt::get<float>(image, 0), 0.61f);
+    EXPECT_EQ(vt::get<float>(image, 0), FORMAT_VERSION);
     EXPECT_EQ(image.size(), old.size());
 
     for (auto [v, kept] : {std::pair{0.21f, uint8_t{0}}, {0.3f, uint8_t{1}}}) {

@@ -115,7 +115,7 @@ TEST_F(ResultsFile, EveryBlockAtItsOffset) {
     const uint32_t nan_bits = 0x7FA00001u; // a signalling NaN stays as it is
     const BlockCase cases[] = {
         {"type", [](int32_t d) { write_dat_type(d, nan_bits, 0xABCD1234u); },
-         {{0, le(0.61f)}, {4, le(nan_bits)}, {64, le<uint16_t>(0x1234)}}},
+         {{0, le(FORMAT_VERSION)}, {4, le(nan_bits)}, {64, le<uint16_t>(0x1234)}}},
         {"parm", [](int32_t d) { write_dat_parm(d, 1, 2, nan_bits, 4, 0x50005, 0x60006, 7); },
          {{66, le(1u)}, {70, le(2u)}, {74, le(nan_bits)}, {78, le(4u)},
           {82, le<uint16_t>(5)}, {84, le<uint16_t>(6)}, {86, le(7u)}}},

@@ -28,7 +28,7 @@ TEST(HeaderCreator, NewFileHoldsVersionAndHeaderValue) {
         ASSERT_EQ(c.create(1, path.c_str(), 0xDEADBEEFu), FI_OK);
         Bytes image = vt::read_file(path);
         ASSERT_EQ(image.size(), 8u);
-        EXPECT_EQ(vt::get<uint32_t>(image, 0), 0x3F1C28F6u); // 0.61
+        EXPECT_EQ(vt::get<float>(image, 0), FORMAT_VERSION);
         EXPECT_EQ(vt::get<uint32_t>(image, 4), 0xDEADBEEFu);
     }
 }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "support/test_support.h"
+#include "vorufi/version.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(GatherModes, BinaryDeliversWhatTextDeliversOnEveryLengthOfFile) {
     std::vector<size_t> lengths;
     for (size_t n = 0; n < 64; ++n) lengths.push_back(n);
     for (size_t n = 64; n < 24000; n += 89) lengths.push_back(n);
-    for (float version : {0.61f, 0.585f, 0.3f, 0.025f}) {
+    for (float version : {FORMAT_VERSION, 0.585f, 0.3f, 0.025f}) {
         vt::Bytes full = untranslated(24000, version);
         ASSERT_FALSE(full.empty());
         for (size_t length : lengths) {

@@ -6,11 +6,12 @@
 #include <limits>
 
 #include "support/test_support.h"
+#include "vorufi/version.h"
 
 namespace {
 
 std::vector<vt::Bytes> fixture_files() {
-    std::vector<vt::Bytes> files = {{}, {0x0A, 0xD7}, vt::image_with_version(0.61f, 8)};
+    std::vector<vt::Bytes> files = {{}, {0x0A, 0xD7}, vt::image_with_version(FORMAT_VERSION, 8)};
     const float versions[] = {0.01f, 0.02f, 0.0299f, 0.03f, 0.07f, 0.2f, 0.5f, 0.51f,
                               0.585f, 0.59f, 0.61f, 5.0f,
                               std::numeric_limits<float>::quiet_NaN()};
@@ -22,7 +23,7 @@ std::vector<vt::Bytes> fixture_files() {
     // A counting pattern reaches every byte value and odd offsets.
     vt::Bytes counting(24000);
     for (size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<uint8_t>(i * 31 + 7);
-    vt::put(counting, 0, 0.61f);
+    vt::put(counting, 0, FORMAT_VERSION);
     files.push_back(counting);
     return files;
 }

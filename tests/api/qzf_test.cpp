@@ -360,7 +360,7 @@ TEST_F(Qzf, ReadersFollowTheirGatesAndTheMovedBlocks) {
         SCOPED_TRACE(s.name);
         const vt::ReaderCall *r = reader_of(s);
         ASSERT_NE(r, nullptr);
-        std::set<float> versions = {0.585f, below(0.59f), 0.59f, 0.61f, 5.0f};
+        std::set<float> versions = {0.585f, below(0.59f), 0.59f, FORMAT_VERSION, 5.0f};
         for (const Field &f : s.fields) {
             if (f.since == 0) continue;
             versions.insert({below(f.since), f.since, above(f.since)});

@@ -46,7 +46,7 @@ struct Rois {
 };
 
 TEST_F(Analysis, BackgroundTableIsWrittenOnlyForAPositiveCount) {
-    write_image(vt::image_with_version(0.61f, 3000, 0x77));
+    write_image(vt::image_with_version(FORMAT_VERSION, 3000, 0x77));
     int16_t count = 0;
     uint32_t a = 0xA, b = 0xB, c = 0xC, d = 0xD;
     uint8_t table[128];
@@ -123,7 +123,7 @@ TEST_F(Analysis, PercentagesAndConcentrationBackgroundOfOlderFiles) {
 }
 
 TEST_F(Analysis, PeakIdentificationsArraysFollowAPositiveCountOnly) {
-    write_image(vt::image_with_version(0.61f, 1400, 0x66));
+    write_image(vt::image_with_version(FORMAT_VERSION, 1400, 0x66));
     int16_t count = 0, a[48] = {1}, b[48] = {2}, e[48] = {5};
     uint8_t c[192] = {3}, d[192] = {4};
     ASSERT_EQ(write_peak_id(1, p(), SPC_PEAK_ID_OFFSET, &count, a, b, c, d, e), FI_OK);
@@ -192,7 +192,7 @@ TEST_F(Analysis, RoiReadersAndTheWriterJudgeTheVersion) {
 
     // A count of 0 or less reads nothing more.
     for (int16_t stored : {int16_t{0}, int16_t{-3}}) {
-        Bytes image = vt::image_with_version(0.61f, 2300, 0x01);
+        Bytes image = vt::image_with_version(FORMAT_VERSION, 2300, 0x01);
         vt::put<int16_t>(image, 1342, stored);
         write_image(image);
         Rois fresh, untouched;
@@ -304,7 +304,7 @@ TEST_F(Analysis, StoredCountAboveTheArraysFixesOnlyTheirEntries) {
 
 TEST_F(Analysis, BlocksServeAnyOffsetOfAnyFile) {
     // The configuration file keeps its region-of-interest block at 1150.
-    write_image(vt::image_with_version(0.61f, 1200));
+    write_image(vt::image_with_version(FORMAT_VERSION, 1200));
     Rois in;
     in.count = 48;
     ASSERT_EQ(in.write(p(), 1150), FI_OK);

@@ -32,7 +32,7 @@ TEST_F(Spectrum, CreateLaysDownHeaderAndName) {
     create();
     Bytes image = vt::read_file(path);
     ASSERT_EQ(image.size(), 20224 + path.size() + 1);
-    EXPECT_EQ(vt::get<uint32_t>(image, 0), 0x3F1C28F6u);
+    EXPECT_EQ(vt::get<uint32_t>(image, 0), vt::bits(FORMAT_VERSION));
     EXPECT_EQ(vt::get<uint32_t>(image, 4), 0xAAAAAAAAu);
     EXPECT_EQ(vt::get<uint32_t>(image, 8), 0xBBBBBBBBu);
     EXPECT_EQ(vt::get<uint32_t>(image, 12), 0xCCCCCCCCu);
@@ -109,7 +109,7 @@ TEST_F(Spectrum, ZeroChannelsWriteTheHeaderFieldsOnly) {
 }
 
 TEST_F(Spectrum, ChannelsAreReadWhereTheFileSaysTheyAre) {
-    Bytes image = vt::image_with_version(0.61f, 1012);
+    Bytes image = vt::image_with_version(FORMAT_VERSION, 1012);
     vt::put<int32_t>(image, 28, 1000);
     vt::put<int16_t>(image, 32, 3);
     vt::put<int32_t>(image, 1000, 11);
@@ -137,7 +137,7 @@ TEST_F(Spectrum, DamagedCountsAreHeldToTheChannelArea) {
                           {-5, 3840, 0}, {10, -4, 10}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
-        Bytes image = vt::image_with_version(0.61f, 60000, 0x11);
+        Bytes image = vt::image_with_version(FORMAT_VERSION, 60000, 0x11);
         vt::put<int32_t>(image, 28, c.offset);
         vt::put<int16_t>(image, 32, c.stored);
         vt::write_file(path, image);
@@ -165,7 +165,7 @@ TEST_F(Spectrum, WritingNeverReachesPastTheChannelArea) {
 }
 
 TEST_F(Spectrum, ShortFileLeavesTheCallersVariablesUnchanged) {
-    vt::write_file(path, vt::image_with_version(0.61f, 30));
+    vt::write_file(path, vt::image_with_version(FORMAT_VERSION, 30));
     vt::Guarded count(2), values(64);
     ASSERT_EQ(read_spc_data(1, path.c_str(), static_cast<int16_t *>(count.data()),
                             static_cast<int32_t *>(values.data())),
@@ -256,7 +256,7 @@ TEST_F(Spectrum, OlderFilesUseTheOlderEncodings) {
 }
 
 TEST_F(Spectrum, ZeroBlockFloatsReadAsDefaultsWhileTheFileKeepsZeros) {
-    write_image(0.61f);
+    write_image(FORMAT_VERSION);
     Parameters out;
     std::memset(out.block, 0xEE, sizeof out.block);
     ASSERT_EQ(read_spc_parameters2(1, path.c_str(), out.block, &out.a, &out.b, &out.c, &out.d, &out.e,
@@ -276,7 +276,7 @@ TEST_F(Spectrum, ZeroBlockFloatsReadAsDefaultsWhileTheFileKeepsZeros) {
 // A file that ends inside the block fills only its leading bytes; only
 // floats that came from the file are defaulted.
 TEST_F(Spectrum, AFileEndingInsideTheBlockFillsItsLeadingBytes) {
-    write_image(0.61f, 448 + 12);
+    write_image(FORMAT_VERSION, 448 + 12);
     vt::Guarded block(92), a(4), b(4), c(2), d(4), e(4), f(4);
     ASSERT_EQ(read_spc_parameters2(1, path.c_str(), block.data(), static_cast<float *>(a.data()),
                                    static_cast<float *>(b.data()), static_cast<int16_t *>(c.data()),

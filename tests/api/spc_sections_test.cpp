@@ -24,7 +24,7 @@ struct Sections : ::testing::Test {
 };
 
 TEST_F(Sections, WritersPlaceEveryFieldAndReadersGiveItBack) {
-    write_image(vt::image_with_version(0.61f, 21000));
+    write_image(vt::image_with_version(FORMAT_VERSION, 21000));
     char label[256] = "a spectrum";
     int16_t disp_count = 2, disp_a[10] = {5, 6};
     char disp_texts[320] = "first";
@@ -96,7 +96,7 @@ TEST_F(Sections, WritersPlaceEveryFieldAndReadersGiveItBack) {
 // Files one step below a threshold get the substitutes; files that store
 // exactly the threshold's single-precision value get the stored fields.
 TEST_F(Sections, OlderFilesDeliverTheSubstitutes) {
-    Bytes stored = vt::image_with_version(0.61f, 21000);
+    Bytes stored = vt::image_with_version(FORMAT_VERSION, 21000);
     vt::put<int16_t>(stored, 404, 30);
     vt::put<int16_t>(stored, 406, 60);
     vt::put<float>(stored, 408, 2.5f);
@@ -179,7 +179,7 @@ TEST_F(Sections, DisplayLabelCountsOutsideOneToTenMeanNoLabels) {
 }
 
 TEST_F(Sections, ZListCountsOnlyWithItsFlagAndClearsTheTail) {
-    Bytes image = vt::image_with_version(0.61f, 21000, 0x33);
+    Bytes image = vt::image_with_version(FORMAT_VERSION, 21000, 0x33);
     vt::put<int32_t>(image, 2812, 0);
     write_image(image);
     int16_t count = -1, a[48], b[48];
@@ -206,7 +206,7 @@ TEST_F(Sections, ZListCountsOnlyWithItsFlagAndClearsTheTail) {
 
 // A damaged count below zero would clear entries before the arrays.
 TEST_F(Sections, NegativeZListCountLeavesTheArraysAlone) {
-    Bytes image = vt::image_with_version(0.61f, 21000, 0x33);
+    Bytes image = vt::image_with_version(FORMAT_VERSION, 21000, 0x33);
     vt::put<int32_t>(image, 2812, 1);
     vt::put<int16_t>(image, 20800, -5);
     write_image(image);

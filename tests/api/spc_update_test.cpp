@@ -201,7 +201,7 @@ TEST_F(Update, BytesAreThoseOfTheCompositionOfSectionCalls) {
 TEST_F(Update, OldSectionsComeOutInTheCurrentForm) {
     upgrade(old_spectrum(0.45f));
     Bytes image = vt::read_file(path);
-    EXPECT_EQ(vt::bits(vt::get<float>(image, 0)), 0x3F1C28F6u);
+    EXPECT_EQ(vt::bits(vt::get<float>(image, 0)), vt::bits(FORMAT_VERSION));
     EXPECT_EQ(vt::get<uint32_t>(image, 4), kHeaderValue);
     EXPECT_EQ(vt::get<uint32_t>(image, 8), vt::get<uint32_t>(image, 16));
     EXPECT_EQ(vt::get<uint32_t>(image, 12), vt::get<uint32_t>(image, 20));
@@ -295,7 +295,7 @@ TEST_F(Update, EscapeRemovedWordIsLeftWhereItStands) {
 TEST_F(Update, FilesWithoutAnUpgradeAreLeftAlone) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::pair<Bytes, fi_status> cases[] = {
-        {old_spectrum(0.61f), FI_OK},
+        {old_spectrum(FORMAT_VERSION), FI_OK},
         {old_spectrum(5.0f), FI_OK},
         {old_spectrum(std::nextafter(0.02f, 0.0f)), FI_BAD_VERSION},
         {old_spectrum(nan), FI_BAD_VERSION},

@@ -32,7 +32,7 @@ TEST_F(Project, LineCountFollowsTheFileSize) {
 }
 
 TEST_F(Project, ProjectDataExtendsASpectrumToTheFirstLineAndResetsTheFlag) {
-    vt::write_file(path, vt::image_with_version(0.61f, 20300, 0x33));
+    vt::write_file(path, vt::image_with_version(FORMAT_VERSION, 20300, 0x33));
     char name[256] = "project", root[256] = "c:\\root";
     ASSERT_EQ(write_spr_projData(p(), name, root), FI_OK);
     Bytes image = vt::read_file(path);
@@ -65,7 +65,7 @@ TEST_F(Project, ProjectDataExtendsASpectrumToTheFirstLineAndResetsTheFlag) {
 }
 
 TEST_F(Project, ResultLinesAreAppendedAndReadBackByIndex) {
-    vt::write_file(path, vt::image_with_version(0.61f, RESULT_LINES_OFFSET));
+    vt::write_file(path, vt::image_with_version(FORMAT_VERSION, RESULT_LINES_OFFSET));
     char line[256];
     std::memset(line, 'x', sizeof line);
     std::string text(253, 'a');
@@ -102,7 +102,7 @@ TEST_F(Project, ResultLinesAreAppendedAndReadBackByIndex) {
 // The line has room for 253 characters; a longer text, or a buffer with
 // no NUL at all, is cut there, and nothing past the buffer is touched.
 TEST_F(Project, OverlongResultTextIsCutToTheLine) {
-    vt::write_file(path, vt::image_with_version(0.61f, RESULT_LINES_OFFSET));
+    vt::write_file(path, vt::image_with_version(FORMAT_VERSION, RESULT_LINES_OFFSET));
     vt::Guarded line(256, 'q');
     ASSERT_EQ(write_spr_QuantResult(p(), line.data()), FI_OK);
     EXPECT_TRUE(line.guards_intact());

@@ -48,7 +48,7 @@ TEST_F(Std, CreateDefStdWritesExactlyItsDefaults) {
         Bytes expected = existing ? patterned(1200) : Bytes(STD_DEFAULT_FILE_SIZE, 0);
         if (existing) vt::write_file(path, expected);
         ASSERT_EQ(create_def_std(1, path.c_str(), 0x0BADF00Du), FI_OK);
-        vt::put<uint32_t>(expected, 0, 0x3F1C28F6u); // 0.61
+        vt::put(expected, 0, FORMAT_VERSION);
         vt::put<uint32_t>(expected, 4, 0x0BADF00Du);
         vt::put<uint32_t>(expected, 64, 0x41700000u); // 15.0
         vt::put<uint32_t>(expected, 68, 0);

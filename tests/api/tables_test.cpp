@@ -66,8 +66,8 @@ TEST_F(Tables, EnergyEntriesAreNumberedFromTheMap) {
               FI_OK);
     Bytes file = vt::read_file(path);
     ASSERT_EQ(file.size(), 240u + 2 * 196);
-    EXPECT_EQ(vt::get<uint32_t>(file, 0), 0x3F1C28F6u);
-    EXPECT_EQ(vt::get<uint32_t>(file, 4), 0x3F1C28F6u); // not the 0xEE it held
+    EXPECT_EQ(vt::get<uint32_t>(file, 0), vt::bits(FORMAT_VERSION));
+    EXPECT_EQ(vt::get<uint32_t>(file, 4), vt::bits(FORMAT_VERSION)); // not the 0xEE it held
     EXPECT_EQ(slice(file, 10, 6), Bytes(6, 0xEE)); // the unused bytes are not written
     // The bodies alone, without their numbers.
     EXPECT_EQ(slice(file, 240, 116), slice(written.a, 4, 116));
@@ -126,7 +126,7 @@ TEST_F(Tables, EnergyCountZeroAndBadFiles) {
 // records past the map's numbers get 0.0, and never more than 100 are
 // filled, however many bodies the file holds.
 TEST_F(Tables, EnergyCountBeyondTheMap) {
-    Bytes image = vt::image_with_version(0.61f, 240 + 150 * 196, 0);
+    Bytes image = vt::image_with_version(FORMAT_VERSION, 240 + 150 * 196, 0);
     vt::put<int16_t>(image, 8, 150);
     vt::put<int16_t>(image, 20 + 2 * 9, 1); // only entry 10 present
     for (size_t i = 240; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i / 196);
@@ -150,7 +150,7 @@ TEST_F(Tables, EnergyCountBeyondTheMap) {
 // count is stored as given, but no more bodies are taken from the caller's
 // arrays than read_eng_table fills.
 TEST_F(Tables, EnergyWriterTakesAtMostTheTable) {
-    Bytes before = vt::image_with_version(0.61f, 240 + 120 * 196, 0xEE);
+    Bytes before = vt::image_with_version(FORMAT_VERSION, 240 + 120 * 196, 0xEE);
     vt::write_file(path, before);
     Energy written = entries({0, 1, 2});
     vt::Guarded a(written.a.size()), b(written.b.size());
@@ -226,7 +226,7 @@ TEST_F(Tables, PeiDefaultsAndRoundTrip) {
     ASSERT_EQ(create_pei(1, path.c_str(), 0xCAFEF00Du), FI_OK);
     Bytes file = vt::read_file(path);
     ASSERT_EQ(file.size(), size_t{PEI_DEFAULT_FILE_SIZE});
-    EXPECT_EQ(vt::get<uint32_t>(file, 0), 0x3F1C28F6u);
+    EXPECT_EQ(vt::get<uint32_t>(file, 0), vt::bits(FORMAT_VERSION));
     EXPECT_EQ(vt::get<uint32_t>(file, 4), 0xCAFEF00Du);
     Pei p;
     p.a = -1;

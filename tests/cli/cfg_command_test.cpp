@@ -76,13 +76,13 @@ TEST_F(CfgCommand, InfoTellsTheTwoKindsApartByContent) {
         bool current;
     };
     const Case cases[] = {
-        {cfg("a.cfg"), "cfg", 0.61f, 24717, true},
-        {csp("b.CFG"), "csp", 0.61f, 5209, true},
+        {cfg("a.cfg"), "cfg", FORMAT_VERSION, 24717, true},
+        {csp("b.CFG"), "csp", FORMAT_VERSION, 5209, true},
         {old_cfg, "cfg", 0.49f, 24717, false},
         {csp("old_csp.cfg", 0.49f), "csp", 0.49f, 5209, false},
         {cfg("sixty.cfg", 0.6f), "cfg", 0.6f, 24717, false},
-        {upgraded, "csp", 0.61f, 24717, true},
-        {over, "csp", 0.61f, 24717, true},
+        {upgraded, "csp", FORMAT_VERSION, 24717, true},
+        {over, "csp", FORMAT_VERSION, 24717, true},
     };
     std::vector<std::string> args = {"info", "--json"};
     for (const Case &c : cases) args.push_back(c.path);
@@ -128,8 +128,9 @@ TEST_F(CfgCommand, AKindGivenAgainstTheContentIsNamedNotGuessed) {
     std::string path = csp("b.cfg");
     vt::Outcome o = vorufi({"show", "--kind", "cfg", path});
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("holds a CSP configuration file (version 0.61, 5209 bytes), not a "
-                         "configuration file"),
+    EXPECT_NE(o.err.find("holds a CSP configuration file (version " +
+                         vt::version_text(FORMAT_VERSION) +
+                         ", 5209 bytes), not a configuration file"),
               std::string::npos)
         << o.err;
 }

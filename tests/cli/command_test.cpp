@@ -60,7 +60,7 @@ TEST_F(Command, InfoGivesKindVersionCurrencyAndSize) {
     json doc = parsed(vorufi({"info", "--json", spectrum, old, settings, standards}));
     ASSERT_EQ(doc.size(), 4u);
     EXPECT_EQ(doc[0]["kind"], "spc");
-    EXPECT_EQ(doc[0]["version"].get<double>(), 0.61);
+    EXPECT_EQ(doc[0]["version"].get<double>(), vt::version_number(FORMAT_VERSION));
     EXPECT_EQ(doc[0]["current"], true);
     EXPECT_EQ(doc[0]["size"], fs::file_size(spectrum));
     EXPECT_EQ(doc[1]["current"], false);
@@ -74,7 +74,16 @@ TEST_F(Command, InfoGivesKindVersionCurrencyAndSize) {
 
     vt::Outcome plain = vorufi({"info", old});
     EXPECT_EQ(plain.status, 0);
-    EXPECT_NE(plain.out.find("version 0.5 (not current: 0.61)"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("version 0.5 (not current: " + vt::version_text(FORMAT_VERSION) + ")"),
+              std::string::npos)
+        << plain.out;
+}
+
+// The release that --version names is the version the library writes.
+TEST_F(Command, VersionIsTheWrittenVersion) {
+    vt::Outcome o = vorufi({"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "vorufi " + vt::version_text(FORMAT_VERSION) + "\n");
 }
 
 // Damage is a finding: the status says it only with --check.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,14 @@ std::string hex(const void *bytes, size_t n) {
     }
     return s;
 }
+
+std::string version_text(float version) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, version).ptr;
+    return std::string(text, end);
+}
+
+double version_number(float version) { return std::stod(version_text(version)); }
 
 void set_version(const std::string &path, float version) {
     Bytes image = read_file(path);

@@ -31,6 +31,11 @@ nlohmann::json parsed(const Outcome &o);
 // Bytes as lower-case hex digits, as the command shows raw fields.
 std::string hex(const void *bytes, size_t n);
 
+// A version as the command shows it: the shortest text that reads back as
+// the same float ("0.61"), and the number its JSON holds.
+std::string version_text(float version);
+double version_number(float version);
+
 // Stamps the file at `path` with another version.
 void set_version(const std::string &path, float version);
 

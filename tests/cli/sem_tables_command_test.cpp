@@ -67,8 +67,11 @@ TEST_F(TablesCommand, InfoTellsEachKindByItsNameAndVersionPlace) {
                               energy("e.eng"), oxide}));
     ASSERT_EQ(doc.size(), 5u);
     const std::vector<std::tuple<std::string, double, uint64_t>> expected = {
-        {"sem", 0.55, 1168}, {"extscan", 0.2, 1020}, {"pei", 0.61, 1216},
-        {"eng", 0.61, 240 + 2 * 196}, {"oxide", 0.61, 464}};
+        {"sem", vt::version_number(SEM_RECORD_VERSION), 1168},
+        {"extscan", vt::version_number(EXTSCAN_VERSION), 1020},
+        {"pei", vt::version_number(FORMAT_VERSION), 1216},
+        {"eng", vt::version_number(FORMAT_VERSION), 240 + 2 * 196},
+        {"oxide", vt::version_number(FORMAT_VERSION), 464}};
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(std::get<0>(expected[i]));
         EXPECT_EQ(doc[i]["kind"], std::get<0>(expected[i]));
@@ -216,7 +219,7 @@ TEST_F(TablesCommand, NewMakesWhatTheCreatorsMake) {
     ASSERT_EQ(vorufi({"new", "oxide", oxide}).status, 0);
     vt::Bytes bytes = vt::read_file(oxide);
     ASSERT_EQ(bytes.size(), 464u);
-    EXPECT_EQ(vt::get<float>(bytes, 0), 0.61f);
+    EXPECT_EQ(vt::get<float>(bytes, 0), FORMAT_VERSION);
     EXPECT_EQ(vt::Bytes(bytes.begin() + 4, bytes.end()), vt::Bytes(460, 0));
 
     vt::Outcome eng = vorufi({"new", "eng", dir.path("a.eng")});

@@ -141,8 +141,12 @@ TEST_F(Upgrade, DryRunSaysWhatWouldChangeAndChangesNothing) {
     auto before = snapshot(dir.path(""));
     vt::Outcome o = vorufi({"upgrade", "-r", "--dry-run", tree});
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.out.find("would upgrade " + old + " (0.45 to 0.61)\n"), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("would upgrade " + older + " (0.05 to 0.61)\n"), std::string::npos);
+    const std::string written = vt::version_text(FORMAT_VERSION);
+    EXPECT_NE(o.out.find("would upgrade " + old + " (0.45 to " + written + ")\n"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("would upgrade " + older + " (0.05 to " + written + ")\n"),
+              std::string::npos);
     EXPECT_NE(o.out.find("would upgrade: 2\nalready current: 1\nfailed: 1\n"), std::string::npos);
     EXPECT_EQ(snapshot(dir.path("")), before);
 
@@ -311,9 +315,12 @@ TEST(UpgradeConfigurations, BothKindsComeOutAsTheLibraryUpgradesThem) {
     // Still told apart by content once upgraded.
     vt::Outcome info = vorufi({"info", standard, csp, ends_at_its_fields});
     EXPECT_EQ(info.status, 0) << info.err;
-    EXPECT_NE(info.out.find(standard + ": configuration file, version 0.61"), std::string::npos)
+    const std::string written = vt::version_text(FORMAT_VERSION);
+    EXPECT_NE(info.out.find(standard + ": configuration file, version " + written),
+              std::string::npos)
         << info.out;
-    EXPECT_NE(info.out.find(csp + ": CSP configuration file, version 0.61"), std::string::npos)
+    EXPECT_NE(info.out.find(csp + ": CSP configuration file, version " + written),
+              std::string::npos)
         << info.out;
 }
 

@@ -1,6 +1,7 @@
 # Installs the build into a scratch prefix, then builds the client there
 # with find_package(vorufi) and with pkg-config, and runs both builds.
-# BUILD_DIR, SOURCE_DIR, WORK_DIR, CC and SANITIZE come from the test.
+# BUILD_DIR, SOURCE_DIR, WORK_DIR, CC, SANITIZE and VERSION (the release)
+# come from the test.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -35,6 +36,7 @@ endif()
 
 # find_package
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/cmake-build -DCMAKE_PREFIX_PATH=${prefix}
+    -DRELEASE=${VERSION}
     -DCMAKE_C_COMPILER=${CC} "-DCMAKE_C_FLAGS=${sanitize_flags}"
     "-DCMAKE_EXE_LINKER_FLAGS=${sanitize_flags}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
@@ -44,6 +46,11 @@ if(NOT run_output MATCHES "installed vorufi: coat 0 0 0")
 endif()
 
 # pkg-config
+run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir} pkg-config --modversion vorufi32)
+string(STRIP "${run_output}" pc_version)
+if(NOT pc_version STREQUAL VERSION)
+  message(FATAL_ERROR "vorufi32.pc says version ${pc_version}, the release is ${VERSION}")
+endif()
 run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir} pkg-config --cflags --libs vorufi32)
 string(STRIP "${run_output}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")

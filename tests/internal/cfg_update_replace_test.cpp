@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cfg/upgrade.h"
+#include "platform/replace.h"
 #include "support/test_support.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "frame/frame.h"
 #include "support/test_support.h"
+#include "vorufi/version.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(Engine, GatesChooseBetweenFileAndSubstitute) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {0.61f, 2.25f, 40, 50},  // current positions
+        {FORMAT_VERSION, 2.25f, 40, 50},  // current positions
         {0.59f, 2.25f, 40, 50},  // the threshold itself passes >=
         {0.585f, 2.25f, 60, 50}, // below 0.59: the older position
         {0.34f, 2.25f, 60, 50},
@@ -100,13 +101,13 @@ TEST(Engine, WritersUseCurrentPositionsAndHonourGatesOnlyWhenAsked) {
 // In text mode a translated byte shifts the fields that follow it without
 // a seek, and no others.
 TEST(Engine, OnlyFieldsThatDoNotFollowTheirPredecessorAreSought) {
-    Bytes image = vt::image_with_version(0.61f, 8);
+    Bytes image = vt::image_with_version(FORMAT_VERSION, 8);
     TextModeFile file(std::make_unique<MemoryFile>(image));
     Cursor cursor(file);
     int16_t a = 0x0A01, moved[2] = {0x0202, 0x0303}, strict = 0x0404;
     float b;
     std::memcpy(&b, "\x05\x05\x05\x05", 4);
-    write_rows(cursor, 0.61f, kRows, {&a, &b, moved, &strict}, false);
+    write_rows(cursor, FORMAT_VERSION, kRows, {&a, &b, moved, &strict}, false);
     EXPECT_EQ(image[16], 0x01);
     EXPECT_EQ(image[17], 0x0D);
     EXPECT_EQ(image[18], 0x0A);

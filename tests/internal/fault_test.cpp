@@ -9,8 +9,10 @@
 #include <iostream>
 
 #include "platform/file.h"
+#include "platform/replace.h"
 #include "support/fault_file.h"
 #include "support/test_support.h"
+#include "vorufi/version.h"
 #include "support/writers.h"
 
 namespace {
@@ -26,10 +28,10 @@ vt::Bytes counting(size_t n, uint8_t step, uint8_t start) {
 std::vector<vt::Bytes> images() {
     vt::Bytes current = counting(24000, 13, 1);
     vt::Bytes older = current;
-    vt::put(current, 0, 0.61f);
+    vt::put(current, 0, FORMAT_VERSION);
     vt::put(older, 0, 0.05f);
     vt::Bytes header_only(8, 0x20);
-    vt::put(header_only, 0, 0.61f);
+    vt::put(header_only, 0, FORMAT_VERSION);
     return {current, older, header_only};
 }
 
@@ -181,7 +183,7 @@ TEST(Faults, EngineMovesNoFieldToAnotherPlace) {
         vt::FaultPlan plan(k.fault, k.at);
         vt::FaultFile file(std::make_unique<vorufi::platform::MemoryFile>(image), plan, 0);
         vorufi::frame::Cursor cursor(file);
-        vorufi::frame::write_rows(cursor, 0.61f, rows, {&a, &b, &c}, false);
+        vorufi::frame::write_rows(cursor, FORMAT_VERSION, rows, {&a, &b, &c}, false);
         EXPECT_TRUE(plan.fired());
         EXPECT_EQ(vt::get<uint32_t>(image, 8), k.expected[0]);
         EXPECT_EQ(vt::get<uint32_t>(image, 12), k.expected[1]);
@@ -415,7 +417,7 @@ TEST(Faults, WritersOnAFileThatCannotGrow) {
     vt::TempDir dir;
     const std::string path = dir.path("full.bin");
     vt::Bytes header_only(8, 0x20);
-    vt::put(header_only, 0, 0.61f);
+    vt::put(header_only, 0, FORMAT_VERSION);
     for (const vt::WriterCall &writer : vt::all_writers()) {
         SCOPED_TRACE(writer.name);
         for (rlim_t limit : {rlim_t{8}, rlim_t{300}, rlim_t{1500}, rlim_t{4000}}) {

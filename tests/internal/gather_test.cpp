@@ -90,7 +90,7 @@ TEST(Gathering, TransfersOfTableMadeSections) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes image = counting_image(12000, 0.61f);
+        Bytes image = counting_image(12000, FORMAT_VERSION);
         CountingFile file(image);
         Three out;
         Reader reader{descriptor(vorufi::platform::DescriptorMode::read), c.checks_header, c.rows};
@@ -120,7 +120,7 @@ TEST(Gathering, WritesThatFollowEachOtherAreOne) {
 
 TEST(Gathering, TransfersOfTheSpectrumCore) {
     namespace spc = vorufi::spc;
-    Bytes image = counting_image(24000, 0.61f);
+    Bytes image = counting_image(24000, FORMAT_VERSION);
     vt::put<int32_t>(image, 28, CHANNEL_DATA_OFFSET);
     vt::put<int16_t>(image, 32, 100);
     {
@@ -174,11 +174,11 @@ TEST(Gathering, ManyTouchingFieldsGoInGroups) {
     CountingFile gathering(image), reference(expected, true);
     {
         Cursor c(gathering);
-        write_rows(c, 0.61f, rows, {source}, false);
+        write_rows(c, FORMAT_VERSION, rows, {source}, false);
     }
     {
         Cursor c(reference);
-        write_rows(c, 0.61f, rows, {source}, false);
+        write_rows(c, FORMAT_VERSION, rows, {source}, false);
     }
     EXPECT_EQ(image, expected);
     EXPECT_EQ(gathering.position, reference.position);
@@ -221,7 +221,8 @@ RandomTable random_table(std::mt19937 &rng) {
 
 TEST(Gathering, ReadsDeliverWhatOneFieldAtATimeDelivers) {
     std::mt19937 rng(20261224);
-    const float versions[] = {0.61f, 0.59f, 0.34f, 0.02f, std::numeric_limits<float>::quiet_NaN()};
+    const float versions[] = {FORMAT_VERSION, 0.59f, 0.34f, 0.02f,
+                              std::numeric_limits<float>::quiet_NaN()};
     for (int round = 0; round < 3000; ++round) {
         RandomTable t = random_table(rng);
         size_t length = rng() % 3 == 0 ? rng() % 16 : rng() % 16000;
@@ -251,7 +252,7 @@ TEST(Gathering, WritesLeaveWhatOneFieldAtATimeLeaves) {
         std::vector<const void *> p;
         for (size_t i = 0; i < 7; ++i) p.push_back(source.data() + 37 * i);
         Bytes image = Bytes(rng() % 8000, 0xEE), expected = image;
-        float version = rng() % 2 ? 0.61f : 0.2f;
+        float version = rng() % 2 ? FORMAT_VERSION : 0.2f;
         bool honours = rng() % 2;
         CountingFile gathering(image), reference(expected, true);
         {
@@ -273,10 +274,10 @@ TEST(Gathering, WritesLeaveWhatOneFieldAtATimeLeaves) {
 // last field they read.
 TEST(Gathering, SpectrumReadersOnEveryLengthOfFile) {
     namespace spc = vorufi::spc;
-    Bytes full = counting_image(20741, 0.61f);
+    Bytes full = counting_image(20741, FORMAT_VERSION);
     vt::put<int32_t>(full, 28, 4000);
     vt::put<int16_t>(full, 32, 30);
-    for (float version : {0.61f, 0.5f}) {
+    for (float version : {FORMAT_VERSION, 0.5f}) {
         vt::put(full, 0, version);
         for (size_t length = 0; length <= full.size(); length += length < 700 ? 1 : 13) {
             Bytes image(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
 #include "support/test_support.h"
 
 #ifdef _WIN32

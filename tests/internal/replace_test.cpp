@@ -11,6 +11,7 @@
 
 #include "frame/upgrade.h"
 #include "platform/file.h"
+#include "platform/replace.h"
 #include "spc/upgrade.h"
 #include "support/test_support.h"
 #include "vorufi/vorufi.h"

@@ -16,6 +16,7 @@
 
 #include "frame/frame.h"
 #include "platform/file.h"
+#include "platform/replace.h"
 
 namespace vt {
 

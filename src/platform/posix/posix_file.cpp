@@ -4,16 +4,14 @@
 #define _GNU_SOURCE // F_OFD_SETLK and friends
 #endif
 #include "platform/file.h"
+#include "platform/posix/descriptor.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
-#include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorufi::platform {
@@ -36,8 +34,7 @@ pid_t this_process() {
     return kept_process_id.load(std::memory_order_relaxed);
 }
 
-// A descriptor with a position of its own: transfers use pread/pwrite, so
-// a seek costs no system call.
+// A file opened by the library.
 //
 // A read-only open reads its first page at once: nearly every call starts
 // with the version at 0 and its fields near it, and that same read tells a
@@ -50,25 +47,21 @@ pid_t this_process() {
 // process may hold one for a moment (reading /proc/<pid>/fd does), which
 // would refuse the next open of the file. A child forked meanwhile shares
 // the description: only the process that opened the file releases them.
-class PosixFile final : public File {
+class PosixFile final : public PositionedDescriptor {
 public:
-    explicit PosixFile(int fd) : fd_(fd), opener_(this_process()) {}
+    explicit PosixFile(int fd) : PositionedDescriptor(fd), opener_(this_process()) {}
     ~PosixFile() override {
         if (this_process() == opener_) release_share_locks(fd_);
-        ::close(fd_);
+        close();
         if (page_ && !spare_page()) spare_page() = std::move(page_);
     }
-    PosixFile(const PosixFile &) = delete;
-    PosixFile &operator=(const PosixFile &) = delete;
 
     // False when the open names a directory.
     bool load_first_page() {
         page_ = spare_page() ? std::move(spare_page()) : std::make_unique_for_overwrite<char[]>(kPage);
         // One read: a short one (the end of a small file, usually) leaves the
         // rest to read(), which asks the file again past what the page holds.
-        ssize_t r;
-        do r = ::pread(fd_, page_.get(), kPage, 0);
-        while (r < 0 && errno == EINTR);
+        ssize_t r = restarted([&] { return ::pread(fd_, page_.get(), kPage, 0); });
         if (r < 0 && errno == EISDIR) return false;
         page_got_ = r > 0 ? static_cast<size_t>(r) : 0;
         return true;
@@ -77,17 +70,6 @@ public:
     bool share_rules_hold() const override { return share_rules_hold_; }
     void set_share_rules_hold(bool hold) { share_rules_hold_ = hold; }
 
-    bool seek(int64_t offset) override {
-        if (offset < 0) return false;
-        pos_ = offset;
-        return true;
-    }
-    int64_t seek_end(int64_t offset) override {
-        auto end = size();
-        if (!end || *end + offset < 0) return -1;
-        pos_ = *end + offset;
-        return pos_;
-    }
     size_t read(void *buf, size_t n) override {
         auto *out = static_cast<char *>(buf);
         size_t done = 0;
@@ -98,30 +80,7 @@ public:
             pos_ += static_cast<int64_t>(done);
             if (done == n) return done;
         }
-        while (done < n) {
-            ssize_t got = ::pread(fd_, out + done, n - done, pos_);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += static_cast<size_t>(got);
-            pos_ += got;
-        }
-        return done;
-    }
-    size_t write(const void *buf, size_t n) override {
-        size_t done = 0;
-        while (done < n) {
-            ssize_t put = ::pwrite(fd_, static_cast<const char *>(buf) + done, n - done, pos_);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) break;
-            done += static_cast<size_t>(put);
-            pos_ += put;
-        }
-        return done;
-    }
-    std::optional<int64_t> size() override {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) return std::nullopt;
-        return static_cast<int64_t>(st.st_size);
+        return done + read_here(out + done, n - done);
     }
 
 private:
@@ -132,9 +91,7 @@ private:
         thread_local std::unique_ptr<char[]> page;
         return page;
     }
-    int fd_;
     pid_t opener_;
-    int64_t pos_ = 0;
     std::unique_ptr<char[]> page_;
     size_t page_got_ = 0;
     bool share_rules_hold_ = false;
@@ -200,10 +157,7 @@ enum class LockResult { held, conflict, unsupported };
 // A lock call that a signal interrupts (on a network filesystem, mostly)
 // is made again: it tells nothing about conflicts or lock support.
 int lock_call(int fd, int command, struct flock &fl) {
-    int r;
-    do r = ::fcntl(fd, command, &fl);
-    while (r != 0 && errno == EINTR);
-    return r;
+    return restarted([&] { return ::fcntl(fd, command, &fl); });
 }
 
 LockResult lock_range(int fd, short type, Range range) {
@@ -333,9 +287,7 @@ Sharing take_share_locks(int fd, bool readable, bool writable, unsigned share) {
 // for writing; opened for reading, its first read refuses it.
 std::unique_ptr<File> open_shared(const char *path, int flags, bool truncate, unsigned share) {
     if (!path) return nullptr;
-    int fd;
-    do fd = ::open(path, flags | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
+    int fd = restarted([&] { return ::open(path, flags | O_CLOEXEC, 0666); });
     if (fd < 0) return nullptr;
     auto file = std::make_unique<PosixFile>(fd);
     int access = flags & O_ACCMODE;
@@ -345,12 +297,7 @@ std::unique_ptr<File> open_shared(const char *path, int flags, bool truncate, un
     if (sharing == Sharing::refused) return nullptr;
     file->set_share_rules_hold(sharing == Sharing::enforced);
     if (!writable && !file->load_first_page()) return nullptr;
-    if (truncate) {
-        int r;
-        do r = ::ftruncate(fd, 0);
-        while (r != 0 && errno == EINTR);
-        if (r != 0) return nullptr;
-    }
+    if (truncate && restarted([&] { return ::ftruncate(fd, 0); }) != 0) return nullptr;
     return file;
 }
 
@@ -383,28 +330,6 @@ std::unique_ptr<File> open_handle(const char *path, Access access, unsigned shar
     int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
     if (disposition != Disposition::open_existing) flags |= O_CREAT;
     return open_shared(path, flags, disposition == Disposition::create_always, share);
-}
-
-std::optional<std::string> environment(const char *name) {
-    const char *value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
-
-int32_t profile_int(const char *ini_path, const char *section, const char *key,
-                    int32_t fallback) {
-    auto file = open_descriptor(ini_path, DescriptorMode::read, true);
-    if (!file) return fallback;
-    std::string text;
-    char chunk[4096];
-    while (size_t got = file->read(chunk, sizeof chunk)) text.append(chunk, got);
-    return profile_int_in_text(text, section, key, fallback);
-}
-
-std::optional<std::string> fixed_path(std::string_view windows_path) {
-    auto drive = environment("VORUFI_DRIVE_C");
-    if (drive && !drive->empty()) return map_fixed_path(windows_path, *drive);
-    return std::nullopt; // no drive C: the library's fixed files count as absent
 }
 
 } // namespace vorufi::platform

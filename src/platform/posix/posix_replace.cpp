@@ -1,8 +1,8 @@
 // Replacing a file's content in one step on POSIX: a new file in the same
 // directory, synced, given the old file's mode and owner, renamed over it.
-#include "platform/file.h"
+#include "platform/posix/descriptor.h"
+#include "platform/replace.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -18,43 +18,15 @@ namespace vorufi::platform {
 namespace {
 
 // The temporary file; it is removed unless it was renamed into place.
-class Temporary final : public File {
+class Temporary final : public PositionedDescriptor {
 public:
-    Temporary(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
+    Temporary(std::string name, int fd) : PositionedDescriptor(fd), name_(std::move(name)) {}
     ~Temporary() override {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) close();
         if (!placed_) ::unlink(name_.c_str());
     }
-    Temporary(const Temporary &) = delete;
-    Temporary &operator=(const Temporary &) = delete;
 
-    bool seek(int64_t offset) override {
-        if (offset < 0) return false;
-        pos_ = offset;
-        return true;
-    }
-    int64_t seek_end(int64_t offset) override {
-        auto end = size();
-        if (!end || *end + offset < 0) return -1;
-        return pos_ = *end + offset;
-    }
     size_t read(void *, size_t) override { return 0; } // opened for writing only
-    size_t write(const void *buf, size_t n) override {
-        size_t done = 0;
-        while (done < n) {
-            ssize_t put = ::pwrite(fd_, static_cast<const char *>(buf) + done, n - done, pos_);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) break;
-            done += static_cast<size_t>(put);
-            pos_ += put;
-        }
-        return done;
-    }
-    std::optional<int64_t> size() override {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) return std::nullopt;
-        return static_cast<int64_t>(st.st_size);
-    }
 
     bool flush() { return ::fsync(fd_) == 0; }
     // The mode always; the owner and group where this process may set them.
@@ -63,11 +35,7 @@ public:
         return ::fchmod(fd_, old.st_mode & 07777) == 0;
     }
     // Closing reports late write errors (on network filesystems).
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
+    using PositionedDescriptor::close;
     bool rename_over(const std::string &target) {
         if (::rename(name_.c_str(), target.c_str()) != 0) return false;
         placed_ = true;
@@ -77,16 +45,12 @@ public:
 
 private:
     std::string name_;
-    int fd_;
-    int64_t pos_ = 0;
     bool placed_ = false;
 };
 
 int create_exclusively(const std::string &name) {
-    int fd;
-    do fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return restarted(
+        [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
 }
 
 // A regular file of that name goes; anything else stays.
@@ -108,14 +72,15 @@ std::unique_ptr<Temporary> create_lone_temporary(const std::string &name) {
 // Under a name of this process's own, where the share rules do not keep
 // other replacements of the file out.
 std::unique_ptr<Temporary> create_temporary(const std::string &target) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = temporary_name(target, static_cast<unsigned long>(::getpid()), counter++);
-        int fd = create_exclusively(name);
-        if (fd >= 0) return std::make_unique<Temporary>(name, fd);
-        if (errno != EEXIST) return nullptr; // a stale name is skipped; anything else is final
-    }
-    return nullptr;
+    int fd = -1;
+    auto name = create_under_own_name(
+        target, static_cast<unsigned long>(::getpid()), [&](const std::string &candidate) {
+            fd = create_exclusively(candidate);
+            if (fd >= 0) return Creation::made;
+            return errno == EEXIST ? Creation::name_taken : Creation::failed;
+        });
+    if (!name) return nullptr;
+    return std::make_unique<Temporary>(std::move(*name), fd);
 }
 
 // A link is followed, so that the file it names is replaced and the link
@@ -186,9 +151,7 @@ bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const 
     auto temporary = held->share_rules_hold() && lone ? create_lone_temporary(*lone)
                                                       : create_temporary(target);
     if (!temporary) return false;
-    if (!steps.proceed(ReplaceStep::write)) return false;
-    File &out = steps.writes_through(*temporary);
-    if (!out.seek(0) || out.write(bytes.data(), bytes.size()) != bytes.size()) return false;
+    if (!write_replacement(steps, *temporary, bytes)) return false;
     if (!steps.proceed(ReplaceStep::keep_permissions) || !temporary->take_permissions(old))
         return false;
     if (!steps.proceed(ReplaceStep::flush) || !temporary->flush() || !temporary->close())

@@ -1,6 +1,7 @@
 // Windows files: the C runtime's descriptors (with its own text mode) and
 // the system file API with its share modes.
 #include "platform/file.h"
+#include "platform/win32/handle.h"
 
 #include <windows.h>
 
@@ -66,56 +67,11 @@ private:
     bool binary_;
 };
 
-class HandleFile final : public File {
+class HandleFile final : public SystemHandle {
 public:
-    explicit HandleFile(HANDLE h) : h_(h) {}
-    ~HandleFile() override { ::CloseHandle(h_); }
-    HandleFile(const HandleFile &) = delete;
-    HandleFile &operator=(const HandleFile &) = delete;
+    explicit HandleFile(HANDLE h) : SystemHandle(h) {}
+    size_t read(void *buf, size_t n) override { return read_here(buf, n); }
     bool share_rules_hold() const override { return true; } // the system keeps them
-
-    bool seek(int64_t offset) override {
-        LARGE_INTEGER to;
-        to.QuadPart = offset;
-        return offset >= 0 && ::SetFilePointerEx(h_, to, nullptr, FILE_BEGIN);
-    }
-    int64_t seek_end(int64_t offset) override {
-        LARGE_INTEGER to, now;
-        to.QuadPart = offset;
-        if (!::SetFilePointerEx(h_, to, &now, FILE_END)) return -1;
-        return now.QuadPart;
-    }
-    size_t read(void *buf, size_t n) override {
-        size_t done = 0;
-        while (done < n) {
-            DWORD got = 0;
-            DWORD want = static_cast<DWORD>(std::min<size_t>(n - done, 1u << 30));
-            if (!::ReadFile(h_, static_cast<char *>(buf) + done, want, &got, nullptr) || !got)
-                break;
-            done += got;
-        }
-        return done;
-    }
-    size_t write(const void *buf, size_t n) override {
-        size_t done = 0;
-        while (done < n) {
-            DWORD put = 0;
-            DWORD want = static_cast<DWORD>(std::min<size_t>(n - done, 1u << 30));
-            if (!::WriteFile(h_, static_cast<const char *>(buf) + done, want, &put, nullptr) ||
-                !put)
-                break;
-            done += put;
-        }
-        return done;
-    }
-    std::optional<int64_t> size() override {
-        LARGE_INTEGER length;
-        if (!::GetFileSizeEx(h_, &length)) return std::nullopt;
-        return static_cast<int64_t>(length.QuadPart);
-    }
-
-private:
-    HANDLE h_;
 };
 
 } // namespace
@@ -154,29 +110,6 @@ std::unique_ptr<File> open_handle(const char *path, Access access, unsigned shar
     HANDLE h = ::CreateFileA(path, desired, sharing, nullptr, how, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<HandleFile>(h);
-}
-
-std::optional<std::string> environment(const char *name) {
-    char small[512];
-    DWORD n = ::GetEnvironmentVariableA(name, small, sizeof small);
-    if (n == 0) return std::nullopt;
-    if (n < sizeof small) return std::string(small, n);
-    std::string value(n, '\0');
-    n = ::GetEnvironmentVariableA(name, value.data(), n);
-    value.resize(n);
-    return value;
-}
-
-int32_t profile_int(const char *ini_path, const char *section, const char *key,
-                    int32_t fallback) {
-    return static_cast<int32_t>(
-        ::GetPrivateProfileIntA(section, key, fallback, ini_path ? ini_path : ""));
-}
-
-std::optional<std::string> fixed_path(std::string_view windows_path) {
-    auto drive = environment("VORUFI_DRIVE_C");
-    if (drive && !drive->empty()) return map_fixed_path(windows_path, *drive);
-    return std::string(windows_path);
 }
 
 } // namespace vorufi::platform

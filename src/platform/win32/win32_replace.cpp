@@ -1,64 +1,30 @@
 // Replacing a file's content in one step on Windows: a new file in the
 // same directory, flushed, with the old file's attributes, moved over the
 // old one by the system's replacing rename.
-#include "platform/file.h"
+#include "platform/replace.h"
+#include "platform/win32/handle.h"
 
 #include <windows.h>
 
-#include <algorithm>
-#include <atomic>
+#include <string>
 
 namespace vorufi::platform {
 
 namespace {
 
 // The temporary file; it is deleted unless it was moved into place.
-class Temporary final : public File {
+class Temporary final : public SystemHandle {
 public:
-    Temporary(std::string name, HANDLE h) : name_(std::move(name)), h_(h) {}
+    Temporary(std::string name, HANDLE h) : SystemHandle(h), name_(std::move(name)) {}
     ~Temporary() override {
-        if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+        if (h_ != INVALID_HANDLE_VALUE) close();
         if (!placed_) ::DeleteFileA(name_.c_str());
     }
-    Temporary(const Temporary &) = delete;
-    Temporary &operator=(const Temporary &) = delete;
 
-    bool seek(int64_t offset) override {
-        LARGE_INTEGER to;
-        to.QuadPart = offset;
-        return offset >= 0 && ::SetFilePointerEx(h_, to, nullptr, FILE_BEGIN);
-    }
-    int64_t seek_end(int64_t offset) override {
-        LARGE_INTEGER to, now;
-        to.QuadPart = offset;
-        if (!::SetFilePointerEx(h_, to, &now, FILE_END)) return -1;
-        return now.QuadPart;
-    }
     size_t read(void *, size_t) override { return 0; } // opened for writing only
-    size_t write(const void *buf, size_t n) override {
-        size_t done = 0;
-        while (done < n) {
-            DWORD put = 0;
-            DWORD want = static_cast<DWORD>(std::min<size_t>(n - done, 1u << 30));
-            if (!::WriteFile(h_, static_cast<const char *>(buf) + done, want, &put, nullptr) ||
-                !put)
-                break;
-            done += put;
-        }
-        return done;
-    }
-    std::optional<int64_t> size() override {
-        LARGE_INTEGER length;
-        if (!::GetFileSizeEx(h_, &length)) return std::nullopt;
-        return static_cast<int64_t>(length.QuadPart);
-    }
 
     bool flush() { return ::FlushFileBuffers(h_) != 0; }
-    bool close() {
-        HANDLE h = h_;
-        h_ = INVALID_HANDLE_VALUE;
-        return ::CloseHandle(h) != 0;
-    }
+    using SystemHandle::close;
     const std::string &name() const { return name_; }
     bool move_over(const char *target) {
         if (!::MoveFileExA(name_.c_str(), target,
@@ -70,7 +36,6 @@ public:
 
 private:
     std::string name_;
-    HANDLE h_;
     bool placed_ = false;
 };
 
@@ -80,15 +45,16 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 std::unique_ptr<Temporary> create_temporary(const char *target) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = temporary_name(target, ::GetCurrentProcessId(), counter++);
-        HANDLE h = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) return std::make_unique<Temporary>(name, h);
-        if (::GetLastError() != ERROR_FILE_EXISTS) return nullptr;
-    }
-    return nullptr;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    auto name = create_under_own_name(
+        target, ::GetCurrentProcessId(), [&](const std::string &candidate) {
+            h = ::CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h != INVALID_HANDLE_VALUE) return Creation::made;
+            return ::GetLastError() == ERROR_FILE_EXISTS ? Creation::name_taken : Creation::failed;
+        });
+    if (!name) return nullptr;
+    return std::make_unique<Temporary>(std::move(*name), h);
 }
 
 // A process that cannot be opened for another reason than its absence
@@ -142,9 +108,7 @@ bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const 
     if (!steps.proceed(ReplaceStep::create)) return false;
     auto temporary = create_temporary(path);
     if (!temporary) return false;
-    if (!steps.proceed(ReplaceStep::write)) return false;
-    File &out = steps.writes_through(*temporary);
-    if (!out.seek(0) || out.write(bytes.data(), bytes.size()) != bytes.size()) return false;
+    if (!write_replacement(steps, *temporary, bytes)) return false;
     if (!steps.proceed(ReplaceStep::flush) || !temporary->flush() || !temporary->close())
         return false;
     DWORD kept = old & kKeptAttributes;
