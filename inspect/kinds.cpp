@@ -62,68 +62,69 @@ constexpr SectionList csp_sections[] = {cfg::csp_sections, cfg::described_sectio
 constexpr ContentMarks csp_marks{cfg::evch, 0.5f, cfg::cfg_name.offset, cfg::csp_cfg_name};
 
 // An upgrader of the library (binary_mode, path, header_value), run so
-// that the file keeps its own header_value, which every creator writes at
-// offset 4 (frame::write_header): the command has no other to give.
+// that the file keeps its own header_value (frame::write_header).
 template <fi_status(VORUFI_CALL *Update)(uint32_t, const char *, uint32_t)>
 fi_status keeping_header_value(const char *path) {
-    uint32_t header_value = 0;
-    if (!bytes_at(path, 4, &header_value, sizeof header_value)) header_value = 0;
-    return Update(1, path, header_value);
+    return Update(1, path, header_value_of(path));
 }
+
+// The creators' calls: after binary_mode and the path, a header_value of
+// 0 and what else each takes.
+constexpr Argument no_header_value[] = {integer_argument(0)};
+// create_spc's two counts, each a zero that it reads.
+constexpr Argument spc_creation[] = {integer_argument(0), zeros_argument(4), zeros_argument(4)};
+constexpr Argument sem_creation[] = {integer_argument(std::bit_cast<uint32_t>(3.2f)),
+                                     integer_argument(0)};
+constexpr Argument extscan_creation[] = {real_argument(3.2f), integer_argument(0)};
+constexpr Argument empty_oxide_table[] = {zeros_argument(OXIDE_TABLE_SIZE)};
+
+constexpr Call create_spc_calls[] = {{"create_spc", spc_creation}};
+constexpr Call create_cfg_calls[] = {{"create_def_cfg", no_header_value}};
+constexpr Call create_csp_calls[] = {{"csp_create_def_cfg", no_header_value}};
+constexpr Call create_qzf_calls[] = {{"create_def_qzf", no_header_value}};
+constexpr Call create_std_calls[] = {{"create_def_std", no_header_value}};
+constexpr Call create_sem_calls[] = {{"create_def_sem", sem_creation}};
+// Its creator lays down the header alone; the table written after it
+// (all zero) makes the file whole.
+constexpr Call create_oxide_calls[] = {{"create_oxide", no_header_value},
+                                       {"write_oxide_table", empty_oxide_table}};
+constexpr Call create_pei_calls[] = {{"create_pei", no_header_value}};
+constexpr Call create_extscan_calls[] = {{"create_def_extscan_prms", extscan_creation}};
 #define VORUFI_KEEPING_HEADER_VALUE(update) Kind::Upgrade{#update, keeping_header_value<update>}
 
 const Kind registry[] = {
     {"spc", "spectrum file", spc_extensions, spc_sections, 0, FORMAT_VERSION, true,
      // A spectrum is whole once its file name is stored; the blocks behind
      // it come and go with the writers.
-     spc::file_name.offset + 1, false,
-     [](const char *path) {
-         const uint32_t zero = 0;
-         return create_spc(1, path, 0, &zero, &zero);
-     },
+     spc::file_name.offset + 1, false, {create_spc_calls},
      VORUFI_KEEPING_HEADER_VALUE(spc_update)},
     {"cfg", "configuration file", cfg_extensions, cfg_sections, cfg::version.offset,
-     FORMAT_VERSION, true, cfg::default_file_size, false,
-     [](const char *path) { return create_def_cfg(1, path, 0); },
+     FORMAT_VERSION, true, cfg::default_file_size, false, {create_cfg_calls},
      VORUFI_KEEPING_HEADER_VALUE(cfg_update), MIN_FORMAT_VERSION, true, &csp_marks, false, true},
     // The CSP creator stops at 5209 bytes; an upgrade gives the standard length.
     {"csp", "CSP configuration file", cfg_extensions, csp_sections, cfg::version.offset,
-     FORMAT_VERSION, true, cfg::csp_default_file_size, false,
-     [](const char *path) { return csp_create_def_cfg(1, path, 0); },
+     FORMAT_VERSION, true, cfg::csp_default_file_size, false, {create_csp_calls},
      VORUFI_KEEPING_HEADER_VALUE(csp_cfg_update), MIN_FORMAT_VERSION, true, &csp_marks, true, true},
     {"qzf", "quantification settings file", qzf_extensions, qzf_sections, 0,
-     QZF_FORMAT_VERSION, false, qzf::default_file_size, true,
-     [](const char *path) { return create_def_qzf(1, path, 0); }},
+     QZF_FORMAT_VERSION, false, qzf::default_file_size, true, {create_qzf_calls}},
     {"std", "standards file", std_extensions, std_sections, 0, FORMAT_VERSION,
-     false, standards::default_file_size, true,
-     [](const char *path) { return create_def_std(1, path, 0); }},
+     false, standards::default_file_size, true, {create_std_calls}},
     // The record as read_sem_params would make it.
     {"sem", "SEM parameter file", sem_extensions, sem_sections, sem::sem_version.offset,
-     SEM_RECORD_VERSION, false, sem::record_size, true,
-     [](const char *path) { return create_def_sem(1, path, std::bit_cast<uint32_t>(3.2f), 0); },
-     {}, SEM_MIN_VERSION},
+     SEM_RECORD_VERSION, false, sem::record_size, true, {create_sem_calls}, {}, SEM_MIN_VERSION},
     // The tables' files are complete once their last block is there; what
     // lies beyond it is not theirs, so size and version tell them from
     // nothing else.
     {"eng", "energy table", eng_extensions, eng_sections, 0, FORMAT_VERSION, false,
-     end_of(tables::entry_map), false, nullptr, {}, MIN_FORMAT_VERSION, false},
-    // Its creator lays down the header alone; the table written after it
-    // (all zero) makes the file whole.
+     end_of(tables::entry_map), false, {}, {}, MIN_FORMAT_VERSION, false},
     {"oxide", "oxide table", oxide_extensions, oxide_sections, 0, FORMAT_VERSION, false,
-     end_of(tables::oxide_table), false,
-     [](const char *path) {
-         const uint8_t table[OXIDE_TABLE_SIZE] = {};
-         fi_status made = create_oxide(1, path, 0);
-         return made == FI_OK ? write_oxide_table(1, path, table) : made;
-     },
-     {}, MIN_FORMAT_VERSION, false},
+     end_of(tables::oxide_table), false, {create_oxide_calls}, {}, MIN_FORMAT_VERSION, false},
     {"pei", "pei table", pei_extensions, pei_sections, 0, FORMAT_VERSION, false,
-     tables::pei_file_size, false, [](const char *path) { return create_pei(1, path, 0); },
-     {}, MIN_FORMAT_VERSION, false},
+     tables::pei_file_size, false, {create_pei_calls}, {}, MIN_FORMAT_VERSION, false},
     // The record as read_extscan_params would make it.
     {"extscan", "extended-scan parameter file", extscan_extensions, extscan_sections,
      tables::extscan_version.offset, EXTSCAN_VERSION, false, tables::extscan_size, true,
-     [](const char *path) { return create_def_extscan_prms(1, path, 3.2f, 0); }},
+     {create_extscan_calls}},
 };
 
 std::string lower(std::string s) {
@@ -201,6 +202,25 @@ std::vector<std::string> damage(const Kind &kind, const Probe &p) {
 } // namespace
 
 std::span<const Kind> kinds() { return registry; }
+
+uint32_t header_value_of(const fs::path &path) {
+    uint32_t header_value = 0;
+    if (!bytes_at(path, header_value_offset, &header_value, sizeof header_value))
+        header_value = 0;
+    return header_value;
+}
+
+std::string Kind::no_creator_note() const {
+    return fmt::format("the library makes no new {}", title);
+}
+
+std::string Kind::no_upgrade_note() const { return fmt::format("a {} has no upgrade", title); }
+
+fi_status Kind::Create::operator()(const char *path) const {
+    for (const Call &call : calls)
+        if (fi_status made = run_call(call, path); made != FI_OK) return made;
+    return FI_OK;
+}
 
 uint64_t Kind::size_needed(float version) const {
     bool older = version >= oldest_version && version < written_version;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/describe.h"
+#include "readers.h"
 #include "vorufi/status.h"
 #include "vorufi/version.h"
 
@@ -50,7 +51,13 @@ struct Kind {
     bool has_upgrades;     // files older than written_version can be brought to it
     uint64_t layout_size;  // bytes of a complete current file
     bool exact_size;       // complete files are exactly layout_size long
-    fi_status (*create)(const char *path); // null: the library has no creator
+    // The library's calls that lay down the default file, in order; none:
+    // the library has no creator.
+    struct Create {
+        std::span<const Call> calls = {};
+        explicit operator bool() const { return !calls.empty(); }
+        fi_status operator()(const char *path) const; // stops at the first failure
+    } create;
     // Brings the file to written_version, all or nothing, and leaves a
     // current one alone; empty for a kind without upgrades. `vorufi upgrade`
     // takes every file of a kind that has one.
@@ -81,7 +88,16 @@ struct Kind {
     bool content_matches(const std::filesystem::path &path, float version) const;
 
     std::vector<const frame::Section *> sections() const;
+
+    std::string no_creator_note() const; // why `new` cannot make one
+    std::string no_upgrade_note() const; // why `upgrade` leaves one alone
 };
+
+// Where every creator writes the file's header_value, which an upgrade
+// keeps: the command has no other to give.
+constexpr uint32_t header_value_offset = 4;
+// The header_value the file holds; 0 when it is too short to hold one.
+uint32_t header_value_of(const std::filesystem::path &path);
 
 std::span<const Kind> kinds();
 const Kind *kind_named(std::string_view name); // null when unknown

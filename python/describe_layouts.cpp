@@ -144,7 +144,7 @@ Json kind_json(const vorufi::cli::Kind &kind) {
             {"size_needed", size_steps(kind)},
             {"told_by_content", kind.told_by_content},
             {"content_marks", marks_json(kind)},
-            {"has_creator", kind.create != nullptr},
+            {"has_creator", static_cast<bool>(kind.create)},
             // Run as (binary_mode, path, the file's own header value).
             {"upgrader", kind.upgrade ? Json(kind.upgrade.export_name) : Json(nullptr)},
             {"sections", sections}};
