@@ -13,10 +13,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorufi::cli {
 namespace fs = std::filesystem;
@@ -47,8 +51,6 @@ constexpr SectionList extscan_sections[] = {tables::extscan_sections};
 
 constexpr uint32_t end_of(frame::Place p) { return p.offset + p.width; }
 
-bool bytes_at(const fs::path &path, uint32_t offset, void *into, size_t n);
-float version_at(const fs::path &path, uint32_t offset);
 
 // Both configuration kinds are named .cfg (the CSP creator's own name is
 // "Vev100.cfg"). A CSP file holds evch in bytes 10..13, which a standard
@@ -133,11 +135,11 @@ std::string lower(std::string s) {
 }
 
 // The first kind of the extension whose content test the file passes.
-const Kind *kind_of_extension(const fs::path &path) {
+const Kind *kind_of_extension(const fs::path &path, const FileBytes &file) {
     std::string ext = lower(path.extension().string());
     for (const Kind &kind : registry)
         for (std::string_view e : kind.extensions)
-            if (e == ext && kind.content_matches(path, version_at(path, kind.version_offset)))
+            if (e == ext && kind.content_matches(file, file.version_at(kind.version_offset)))
                 return &kind;
     return nullptr;
 }
@@ -156,29 +158,6 @@ std::string known_extensions() {
             if (std::find(seen.begin(), seen.end(), e) == seen.end()) seen.push_back(e);
     return fmt::format("{}", fmt::join(seen, ", "));
 }
-
-// Size and version through one open; the version NaN when the file ends
-// before it.
-Probe probe(const fs::path &path, uint32_t version_offset) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError(fmt::format("{}: cannot be opened for reading", path.string()));
-    Probe p;
-    in.seekg(0, std::ios::end);
-    p.size = static_cast<uint64_t>(in.tellg());
-    p.version = std::numeric_limits<float>::quiet_NaN();
-    uint8_t bytes[4];
-    in.seekg(version_offset);
-    if (in.read(reinterpret_cast<char *>(bytes), 4)) std::memcpy(&p.version, bytes, 4);
-    return p;
-}
-
-bool bytes_at(const fs::path &path, uint32_t offset, void *into, size_t n) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(offset);
-    return static_cast<bool>(in.read(static_cast<char *>(into), static_cast<std::streamsize>(n)));
-}
-
-float version_at(const fs::path &path, uint32_t offset) { return probe(path, offset).version; }
 
 // What keeps the file from being a whole one of `kind`.
 std::vector<std::string> damage(const Kind &kind, const Probe &p) {
@@ -203,9 +182,44 @@ std::vector<std::string> damage(const Kind &kind, const Probe &p) {
 
 std::span<const Kind> kinds() { return registry; }
 
+FileBytes::~FileBytes() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileBytes::open() const {
+    if (!tried_) {
+        tried_ = true;
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    return fd_ >= 0;
+}
+
+bool FileBytes::read(uint64_t offset, void *into, size_t n) const {
+    if (!open()) return false;
+    auto *at = static_cast<uint8_t *>(into);
+    while (n > 0) {
+        ssize_t got = ::pread(fd_, at, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += got;
+        offset += static_cast<uint64_t>(got);
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+float FileBytes::version_at(uint32_t offset) const {
+    if (!open())
+        throw FileError(fmt::format("{}: cannot be opened for reading", path_.string()));
+    float version = std::numeric_limits<float>::quiet_NaN();
+    uint8_t bytes[4];
+    if (read(offset, bytes, 4)) std::memcpy(&version, bytes, 4);
+    return version;
+}
+
 uint32_t header_value_of(const fs::path &path) {
     uint32_t header_value = 0;
-    if (!bytes_at(path, header_value_offset, &header_value, sizeof header_value))
+    if (!FileBytes(path).read(header_value_offset, &header_value, sizeof header_value))
         header_value = 0;
     return header_value;
 }
@@ -233,17 +247,17 @@ uint64_t Kind::size_needed(float version) const {
     return std::min(end, layout_size);
 }
 
-bool ContentMarks::borne_by(const fs::path &path, float version) const {
+bool ContentMarks::borne_by(const FileBytes &file, float version) const {
     std::vector<uint8_t> bytes(std::max<size_t>(nonzero.width, name.size()));
-    if (version >= nonzero_since && bytes_at(path, nonzero.offset, bytes.data(), nonzero.width) &&
+    if (version >= nonzero_since && file.read(nonzero.offset, bytes.data(), nonzero.width) &&
         std::any_of(bytes.begin(), bytes.begin() + nonzero.width, [](uint8_t b) { return b != 0; }))
         return true;
-    return bytes_at(path, name_offset, bytes.data(), name.size()) &&
+    return file.read(name_offset, bytes.data(), name.size()) &&
            std::equal(name.begin(), name.end(), bytes.begin());
 }
 
-bool Kind::content_matches(const fs::path &path, float version) const {
-    return !marks || marks->borne_by(path, version) == marked;
+bool Kind::content_matches(const FileBytes &file, float version) const {
+    return !marks || marks->borne_by(file, version) == marked;
 }
 
 std::vector<const frame::Section *> Kind::sections() const {
@@ -271,18 +285,21 @@ std::string float_text(float f) {
 }
 
 Identified identify(const fs::path &path, const Kind *forced) {
-    std::error_code ec;
-    auto status = fs::status(path, ec);
-    if (!fs::exists(status)) throw FileError(fmt::format("{}: no such file", path.string()));
-    if (fs::is_directory(status)) throw FileError(fmt::format("{}: is a directory", path.string()));
-    if (!fs::is_regular_file(status))
+    // One stat and, once a kind is in question, one open read from throughout.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        throw FileError(fmt::format("{}: no such file", path.string()));
+    if (S_ISDIR(st.st_mode)) throw FileError(fmt::format("{}: is a directory", path.string()));
+    if (!S_ISREG(st.st_mode))
         throw FileError(fmt::format("{}: not a regular file", path.string()));
-    const Kind *kind = forced ? forced : kind_of_extension(path);
+    FileBytes file(path);
+    const Kind *kind = forced ? forced : kind_of_extension(path, file);
     if (!kind)
         throw FileError(fmt::format(
             "{}: cannot tell its kind from the name (known extensions: {}); give --kind",
             path.string(), known_extensions()));
-    Identified id{kind, probe(path, kind->version_offset), {}};
+    const auto size = static_cast<uint64_t>(st.st_size);
+    Identified id{kind, Probe{size, file.version_at(kind->version_offset)}, {}};
     id.damage = damage(*kind, id.probe);
     if (id.damage.empty()) return id;
     // Whole as another kind, whose content test it passes too: the name (or
@@ -291,8 +308,8 @@ Identified identify(const fs::path &path, const Kind *forced) {
     // each other never get here: kind_of_extension() chose by them).
     for (const Kind &other : registry) {
         if (&other == kind || !other.told_by_content) continue;
-        Probe as_other{id.probe.size, version_at(path, other.version_offset)};
-        if (!damage(other, as_other).empty() || !other.content_matches(path, as_other.version))
+        Probe as_other{size, file.version_at(other.version_offset)};
+        if (!damage(other, as_other).empty() || !other.content_matches(file, as_other.version))
             continue;
         if (!forced && has_extension_of(other, path))
             return Identified{&other, as_other, {}};

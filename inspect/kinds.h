@@ -27,6 +27,26 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A file as identify() reads it: opened once, when first read, for the
+// bytes that tell its kind.
+class FileBytes {
+public:
+    explicit FileBytes(std::filesystem::path path) : path_(std::move(path)) {}
+    ~FileBytes();
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+    // All n bytes at offset; false past the end or when the file cannot be opened.
+    bool read(uint64_t offset, void *into, size_t n) const;
+    // The float at offset, NaN past the end; FileError when the file cannot be opened.
+    float version_at(uint32_t offset) const;
+
+private:
+    bool open() const;
+    std::filesystem::path path_;
+    mutable int fd_ = -1;
+    mutable bool tried_ = false;
+};
+
 // A family's sections, as its source files list them beside their tables.
 using SectionList = frame::Sections (*)();
 
@@ -38,7 +58,7 @@ struct ContentMarks {
     float nonzero_since;
     uint32_t name_offset;
     std::span<const uint8_t> name;
-    bool borne_by(const std::filesystem::path &path, float version) const;
+    bool borne_by(const FileBytes &file, float version) const;
 };
 
 struct Kind {
@@ -85,7 +105,7 @@ struct Kind {
     // The bytes that a whole file of `version` holds at least.
     uint64_t size_needed(float version) const;
     // Whether the content is this kind's beyond its size and version.
-    bool content_matches(const std::filesystem::path &path, float version) const;
+    bool content_matches(const FileBytes &file, float version) const;
 
     std::vector<const frame::Section *> sections() const;
 
