@@ -32,32 +32,42 @@ const Kind *kind_given(const char *name) {
     return kind;
 }
 
+char *error_document(const char *path, const char *cause, const char *message) noexcept {
+    try {
+        Json j;
+        if (path) j["file"] = path;
+        j["error"] = message;
+        j["cause"] = cause;
+        return copied(j);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Runs `work`: true when it finished, else `error` the document of what it
+// ran into (null when no memory could be had).
+template <class Work> bool attempt(const char *path, Work work, char *&error) noexcept {
+    try {
+        work();
+        return true;
+    } catch (const FileError &e) {
+        error = error_document(path, "file", e.what());
+    } catch (const UsageError &e) {
+        error = error_document(path, "usage", e.what());
+    } catch (const std::bad_alloc &) {
+        error = nullptr;
+    } catch (const std::exception &e) {
+        error = error_document(path, "internal", e.what());
+    } catch (...) {
+        error = error_document(path, "internal", "an unknown failure");
+    }
+    return false;
+}
+
 // The document `make` gives, or the error it ran into.
 template <class Make> char *answer(const char *path, Make make) noexcept {
-    auto error = [&](const char *cause, const char *message) -> char * {
-        try {
-            Json j;
-            if (path) j["file"] = path;
-            j["error"] = message;
-            j["cause"] = cause;
-            return copied(j);
-        } catch (...) {
-            return nullptr;
-        }
-    };
-    try {
-        return copied(make());
-    } catch (const FileError &e) {
-        return error("file", e.what());
-    } catch (const UsageError &e) {
-        return error("usage", e.what());
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    } catch (const std::exception &e) {
-        return error("internal", e.what());
-    } catch (...) {
-        return error("internal", "an unknown failure");
-    }
+    char *document = nullptr, *error = nullptr;
+    return attempt(path, [&] { document = copied(make()); }, error) ? document : error;
 }
 
 Json kind_json(const Kind &kind) {
@@ -156,6 +166,23 @@ char *vorufi_inspect_describe(const char *path, const char *kind, const char *co
         }
         return show_json(path, id, read_all(id, path, chosen));
     });
+}
+
+int vorufi_inspect_whole(const char *path, const char *kind, double *version, char **error) {
+    char *refused = nullptr;
+    bool whole = attempt(
+        path,
+        [&] {
+            if (!path || !version) throw UsageError("no path or no place for the version");
+            Identified id = whole_file(path, kind_given(kind));
+            *version = float_json(id.probe.version).get<double>();
+        },
+        refused);
+    if (error)
+        *error = refused;
+    else
+        vorufi_inspect_free(refused);
+    return whole ? 1 : 0;
 }
 
 char *vorufi_inspect_diff(const char *a, const char *b, const char *kind) {

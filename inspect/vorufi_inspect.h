@@ -28,6 +28,13 @@ char *vorufi_inspect_identify(const char *path, const char *kind);
    section, only the file's kind, version and size). */
 char *vorufi_inspect_describe(const char *path, const char *kind, const char *const *sections);
 
+/* For readers of many files, the check that describe makes without a
+   document: 1 when the file is a whole one of `kind`, its version in
+   *version as `show` gives it (the shortest decimal of the stored float);
+   else 0, and *error (where error is not NULL) the error document that
+   describe would give, to be freed. */
+int vorufi_inspect_whole(const char *path, const char *kind, double *version, char **error);
+
 /* Two whole files of one kind as `vorufi diff --json` gives them. */
 char *vorufi_inspect_diff(const char *a, const char *b, const char *kind);
 

@@ -4,7 +4,7 @@
 import ctypes
 import os
 
-from ._native import CATALOG, encoded_path, inspect
+from ._native import CATALOG, encoded_path, inspect, whole_version
 
 KINDS = CATALOG["kinds"]
 KIND_BY_NAME = {kind["name"]: kind for kind in KINDS}
@@ -14,15 +14,10 @@ def _kind_name(kind):
     return None if kind is None else kind.encode()
 
 
-_NO_SECTIONS = (ctypes.c_char_p * 1)()  # the NULL alone
-
-
 def _section_names(sections):
     """None for every section, else a NULL-terminated array of the names."""
     if sections is None:
         return None
-    if not sections:
-        return _NO_SECTIONS
     if isinstance(sections, str):
         sections = [sections]
     names = [os.fsencode(name) for name in sections]
@@ -49,9 +44,9 @@ def read(path, kind=None, sections=None):
 
 
 def whole(path, kind=None):
-    """The file's kind, version and size (read without its sections); FileError
-    unless it is whole."""
-    return read(path, kind, ())
+    """The version of a whole file as `vorufi show` gives it (0.61), without
+    a document: FileError unless the file is whole (of `kind`, if given)."""
+    return whole_version(encoded_path(path), _kind_name(kind))
 
 
 def diff(a, b, kind=None):

@@ -91,26 +91,48 @@ for _name, _params in (("vorufi_inspect_kinds", []),
     getattr(INSPECTOR, _name).restype = ctypes.c_void_p
 INSPECTOR.vorufi_inspect_free.argtypes = [ctypes.c_void_p]
 INSPECTOR.vorufi_inspect_free.restype = None
+_whole = INSPECTOR.vorufi_inspect_whole
+_whole.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_double),
+                   ctypes.POINTER(ctypes.c_void_p)]
+_whole.restype = ctypes.c_int
 
 
-def inspect(name, *args):
-    """The inspector's document, or its error as FileError (a file) or
-    ValueError (a kind or section that does not exist)."""
-    text = getattr(INSPECTOR, name)(*args)
+def _document(name, text):
+    """The JSON document the inspector handed out, given back to it."""
     if not text:
         raise MemoryError(f"{name} found no memory")
     try:
-        document = json.loads(ctypes.string_at(text))
+        return json.loads(ctypes.string_at(text))
     finally:
         INSPECTOR.vorufi_inspect_free(text)
+
+
+def _raise(document):
+    """An error document as FileError (a file) or ValueError (a kind or
+    section that does not exist)."""
+    error = document["error"]
+    if document["cause"] == "usage":
+        raise ValueError(error)
+    if document["cause"] == "file":
+        raise FileError(error, path=document.get("file"))
+    raise RuntimeError(error)
+
+
+def inspect(name, *args):
+    """The inspector's document; its error raised (see _raise)."""
+    document = _document(name, getattr(INSPECTOR, name)(*args))
     if "error" in document:
-        error = document["error"]
-        if document["cause"] == "usage":
-            raise ValueError(error)
-        if document["cause"] == "file":
-            raise FileError(error, path=document.get("file"))
-        raise RuntimeError(error)
+        _raise(document)
     return document
+
+
+def whole_version(path, kind):
+    """The version of a whole file of `kind` (bytes or None) as `vorufi show`
+    gives it; the inspector's error raised when the file is not one."""
+    version, error = ctypes.c_double(), ctypes.c_void_p()
+    if not _whole(path, kind, ctypes.byref(version), ctypes.byref(error)):
+        _raise(_document("vorufi_inspect_whole", error.value))
+    return version.value
 
 
 CATALOG = inspect("vorufi_inspect_kinds")

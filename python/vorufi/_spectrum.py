@@ -50,7 +50,7 @@ class Spectrum:
 
     def __init__(self, path):
         self.path = os.fspath(path)
-        self.version = whole(self.path, "spc")["version"]  # as `vorufi show` gives it: 0.61
+        self.version = whole(self.path, "spc")  # as `vorufi show` gives it: 0.61
         self._sections = {}
         self._label = None
         count = ctypes.c_int16()

@@ -105,6 +105,17 @@ TEST(Inspect, ErrorsAreTheCommandsWords) {
     EXPECT_EQ(info, Json::parse(vt::vorufi({"info", "--json", short_file}).out)[0]);
     EXPECT_EQ(info["damaged"], true);
 
+    // The check without a document refuses as describe does.
+    double version = -1;
+    char *error = nullptr;
+    EXPECT_EQ(vorufi_inspect_whole(short_file.c_str(), nullptr, &version, &error), 0);
+    EXPECT_EQ(taken(error), taken(vorufi_inspect_describe(short_file.c_str(), nullptr, nullptr)));
+    EXPECT_EQ(version, -1);
+    EXPECT_EQ(vorufi_inspect_whole(settings.c_str(), "qzf", &version, &error), 1);
+    EXPECT_EQ(error, nullptr);
+    EXPECT_EQ(Json(version), command_json({"info", "--json", settings})[0]["version"]);
+    EXPECT_EQ(vorufi_inspect_whole(settings.c_str(), "spc", &version, nullptr), 0);
+
     const char *nothing[] = {"nothing", nullptr};
     Json section = taken(vorufi_inspect_describe(settings.c_str(), nullptr, nothing));
     EXPECT_EQ(section["cause"], "usage");
