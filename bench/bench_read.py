@@ -33,14 +33,13 @@ def main():
         c_seconds, c_kept_seconds = (float(x) for x in done.stdout.split()[:2])
 
         best = best_identify = float("inf")
-        spectrum = vorufi._layouts.KIND_BY_NAME["spc"]
         for _ in range(REPEATS):
             start = time.perf_counter()
             arrays = [vorufi.Spectrum(path).channels for path in paths]
             best = min(best, time.perf_counter() - start)
             start = time.perf_counter()
             for path in paths:
-                vorufi._layouts.whole(path, spectrum)
+                vorufi._inspector.whole(path, "spc")
             best_identify = min(best_identify, time.perf_counter() - start)
         assert all(a.shape == (CHANNELS,) and a.dtype == np.int32 for a in arrays)
 
@@ -49,7 +48,7 @@ def main():
     print(f"  ... into kept arrays:   {c_kept_seconds * 1e3:8.2f} ms ({c_kept_seconds / FILES * 1e6:.1f} us a file)")
     print(f"  vorufi.Spectrum(path):  {best * 1e3:8.2f} ms ({best / FILES * 1e6:.1f} us a file)")
     print(f"  ... of which telling:   {best_identify * 1e3:8.2f} ms (the kind checked against "
-          "size and version, one open)")
+          "size and version by the inspector)")
     print(f"  ratio: {best / c_seconds:.2f} (to the reads alone), "
           f"{best / c_kept_seconds:.2f} (to the reads into kept arrays)")
 

@@ -1,6 +1,6 @@
 #include "commands.h"
 
-#include "sections.h"
+#include "report.h"
 #include "vorufi/spc.h"
 
 #include <fmt/format.h>
@@ -19,25 +19,19 @@
 namespace vorufi::cli {
 namespace fs = std::filesystem;
 
-void report(const std::string &message) { fmt::print(stderr, "vorufi: {}\n", message); }
+// One line for each line of the message (a failure may name several files).
+void report(const std::string &message) {
+    size_t start = 0;
+    for (size_t end; (end = message.find('\n', start)) != std::string::npos; start = end + 1)
+        fmt::print(stderr, "vorufi: {}\n", message.substr(start, end - start));
+    fmt::print(stderr, "vorufi: {}\n", message.substr(start));
+}
 
 namespace {
 
 void print_json(const Json &j) {
     // A path need not be UTF-8; its odd bytes become U+FFFD.
     std::cout << j.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-}
-
-Json info_json(const std::string &path, const Identified &id) {
-    Json j;
-    j["file"] = path;
-    j["kind"] = id.kind->name;
-    j["version"] = float_json(id.probe.version);
-    j["current"] = id.kind->has_upgrades ? Json(id.current()) : Json(nullptr);
-    j["size"] = id.probe.size;
-    j["damaged"] = !id.damage.empty();
-    j["damage"] = id.damage;
-    return j;
 }
 
 std::string info_line(const std::string &path, const Identified &id) {
@@ -53,31 +47,6 @@ std::string info_line(const std::string &path, const Identified &id) {
     }
     return fmt::format("{}: {}, {}, {} bytes, {}", path, id.kind->title, version, id.probe.size,
                        state);
-}
-
-Identified whole_file(const std::string &path, const Common &common) {
-    Identified id = identify(path, common.kind);
-    if (!id.damage.empty())
-        throw FileError(fmt::format("{}: damaged: {}", path, id.damage.front()));
-    return id;
-}
-
-std::vector<SectionValues> read_all(const Identified &id, const std::string &path,
-                                    const std::vector<const frame::Section *> &sections) {
-    std::vector<SectionValues> values;
-    for (const frame::Section *s : sections) values.push_back(read_section(id, path, *s));
-    return values;
-}
-
-Json field_json(const FieldValue &f) {
-    Json j;
-    j["type"] = f.type();
-    j["offset"] = f.offset;
-    j["width"] = f.row->place.width;
-    j["value"] = f.value();
-    j["substitute"] = f.substitute;
-    if (f.substitute) j["note"] = f.substitute_note();
-    return j;
 }
 
 size_t widest_name(const std::vector<SectionValues> &values) {
@@ -286,18 +255,10 @@ int info(const std::vector<std::string> &paths, const InfoOptions &options, cons
 }
 
 int show(const std::string &path, const std::vector<std::string> &names, const Common &common) {
-    Identified id = whole_file(path, common);
+    Identified id = whole_file(path, common.kind);
     std::vector<SectionValues> values = read_all(id, path, select_sections(*id.kind, names));
     if (common.json) {
-        Json j = info_json(path, id);
-        Json sections = Json::object();
-        for (const SectionValues &s : values) {
-            Json fields = Json::object();
-            for (const FieldValue &f : s.fields) fields[f.field->name] = field_json(f);
-            sections[s.section->name] = Json{{"reader", s.section->reader}, {"fields", fields}};
-        }
-        j["sections"] = sections;
-        print_json(j);
+        print_json(show_json(path, id, values));
         return 0;
     }
     fmt::print("{}\n", info_line(path, id));
@@ -316,65 +277,29 @@ int show(const std::string &path, const std::vector<std::string> &names, const C
 }
 
 int diff(const std::string &a, const std::string &b, const Common &common) {
-    // Each file that cannot be taken is named, not only the first.
-    std::vector<Identified> ids;
-    std::vector<std::string> failures;
-    for (const std::string *path : {&a, &b}) {
-        try {
-            ids.push_back(whole_file(*path, common));
-        } catch (const FileError &e) {
-            failures.push_back(e.what());
-        }
-    }
-    if (!failures.empty()) {
-        for (size_t i = 0; i + 1 < failures.size(); ++i) report(failures[i]);
-        throw FileError(failures.back());
-    }
-    const Identified &ida = ids[0], &idb = ids[1];
-    if (ida.kind != idb.kind)
-        throw FileError(fmt::format("{} is a {} and {} a {}: only files of one kind compare", a,
-                                    ida.kind->title, b, idb.kind->title));
-    auto sections = select_sections(*ida.kind, {});
-    std::vector<SectionValues> va = read_all(ida, a, sections), vb = read_all(idb, b, sections);
-    Json differences = Json::object();
-    size_t count = 0;
-    std::string text;
-    size_t name_width = widest_name(va);
-    if (ida.probe.version != idb.probe.version &&
-        !(std::isnan(ida.probe.version) && std::isnan(idb.probe.version))) {
-        text += fmt::format("version: {} | {}\n", float_text(ida.probe.version),
-                            float_text(idb.probe.version));
-    }
-    for (size_t s = 0; s < va.size(); ++s) {
-        Json fields = Json::object();
-        std::string lines;
-        for (size_t f = 0; f < va[s].fields.size(); ++f) {
-            const FieldValue &fa = va[s].fields[f], &fb = vb[s].fields[f];
-            if (fa.bytes == fb.bytes) continue;
-            ++count;
-            fields[fa.field->name] = Json{{"a", fa.value()}, {"b", fb.value()}};
-            lines += fmt::format("  {:<{}}  {}\n  {:<{}}  {}\n", fa.field->name, name_width,
-                                 "- " + fa.text(), "", name_width, "+ " + fb.text());
-        }
-        if (!fields.empty()) {
-            differences[va[s].section->name] = fields;
-            text += fmt::format("[{}]\n{}", va[s].section->name, lines);
-        }
-    }
+    Comparison c = compare(a, b, common.kind);
     if (common.json) {
-        Json j;
-        j["a"] = a;
-        j["b"] = b;
-        j["kind"] = ida.kind->name;
-        j["version"] =
-            Json{{"a", float_json(ida.probe.version)}, {"b", float_json(idb.probe.version)}};
-        j["differing_fields"] = count;
-        j["sections"] = differences;
-        print_json(j);
-    } else {
-        fmt::print("--- {}\n+++ {}\n{}", a, b, text);
-        fmt::print("{} field{} differ{}\n", count, count == 1 ? "" : "s", count == 1 ? "s" : "");
+        print_json(diff_json(a, b, c));
+        return 0;
     }
+    std::string text;
+    size_t name_width = widest_name(c.values_a);
+    if (c.a.probe.version != c.b.probe.version &&
+        !(std::isnan(c.a.probe.version) && std::isnan(c.b.probe.version))) {
+        text += fmt::format("version: {} | {}\n", float_text(c.a.probe.version),
+                            float_text(c.b.probe.version));
+    }
+    for (size_t s = 0; s < c.values_a.size(); ++s) {
+        if (c.differing[s].empty()) continue;
+        text += fmt::format("[{}]\n", c.values_a[s].section->name);
+        for (size_t f : c.differing[s]) {
+            const FieldValue &fa = c.values_a[s].fields[f], &fb = c.values_b[s].fields[f];
+            text += fmt::format("  {:<{}}  {}\n  {:<{}}  {}\n", fa.field->name, name_width,
+                                "- " + fa.text(), "", name_width, "+ " + fb.text());
+        }
+    }
+    fmt::print("--- {}\n+++ {}\n{}", a, b, text);
+    fmt::print("{} field{} differ{}\n", c.count, c.count == 1 ? "" : "s", c.count == 1 ? "s" : "");
     return 0;
 }
 
@@ -480,7 +405,7 @@ void write_csv(const Channels &channels, const std::string &output, const std::s
 } // namespace
 
 int export_spectrum(const std::string &path, const ExportOptions &options, const Common &common) {
-    Identified id = whole_file(path, common);
+    Identified id = whole_file(path, common.kind);
     if (id.kind->name != "spc")
         throw FileError(fmt::format("{}: is a {}; only spectra export", path, id.kind->title));
     std::error_code ec;
@@ -504,7 +429,7 @@ int export_spectrum(const std::string &path, const ExportOptions &options, const
 }
 
 int create(const Kind &kind, const std::string &path, bool force) {
-    if (!kind.create) throw UsageError(fmt::format("the library makes no new {}", kind.title));
+    if (!kind.create) throw UsageError(kind.no_creator_note());
     // A name that another kind's extension claims would not read back as this kind.
     if (!force && of_known_kind(path)) {
         std::string ext = lower_extension(path);

@@ -131,7 +131,7 @@ void run_job(Job &job, bool dry_run) {
     try {
         Identified id = identify(job.path, nullptr);
         if (!id.kind->upgrade) {
-            job.note = fmt::format("a {} has no upgrade", id.kind->title);
+            job.note = id.kind->no_upgrade_note();
             return;
         }
         if (!id.damage.empty()) {

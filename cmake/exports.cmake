@@ -8,8 +8,9 @@
 #                       the exports that return fi_status, one
 #                       VORUFI_EXPORT_RESULT(name, result, count, types...)
 #                       for those whose line ends in "-> result"
-#   export_list.inc     one VORUFI_LISTED(name, runs, kinds...) a line, runs
-#                       being section, create, upgrade, noop or hand
+#   export_list.inc     one VORUFI_LISTED(name, runs, result, kinds...) a line,
+#                       runs being section, create, upgrade, noop or hand,
+#                       result status, u8 or void
 #   exports.json        the list for every other reader: name, params (kind
 #                       and C type), result, what it runs, stack bytes
 # A file is rewritten only when its content changes.
@@ -219,7 +220,7 @@ function(vorufi_generate_exports list_file out_dir)
     list(TRANSFORM words PREPEND "\"" OUTPUT_VARIABLE quoted)
     list(TRANSFORM quoted APPEND "\"")
     list(JOIN quoted ", " quoted)
-    string(APPEND listed "VORUFI_LISTED(${name}, ${runs_kind}, ${quoted})\n")
+    string(APPEND listed "VORUFI_LISTED(${name}, ${runs_kind}, ${result_kind}, ${quoted})\n")
     list(APPEND json_rows
       "    {\"name\": \"${name}\", \"params\": [${json_params}],\n     \"result\": {\"kind\": \"${result_kind}\", \"type\": \"${result}\"},\n     \"runs\": ${runs_json}, \"stack_bytes\": ${bytes}}")
     math(EXPR count "${count} + 1")

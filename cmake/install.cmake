@@ -1,4 +1,5 @@
-# `cmake --install`: the command, libvorufi32.so and the headers, with a
+# `cmake --install`: the command, libvorufi32.so, the inspector
+# (libvorufi_inspect.so, beside it) and the headers, with a
 # CMake package (find_package(vorufi) gives vorufi::vorufi32) and a
 # pkg-config file (vorufi32.pc).
 include(GNUInstallDirs)
@@ -8,7 +9,9 @@ install(TARGETS vorufi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS vorufi32 EXPORT vorufiTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS vorufi_inspect LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/vorufi DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/inspect/vorufi_inspect.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vorufi)
 install(EXPORT vorufiTargets NAMESPACE vorufi:: DESTINATION ${config_dir})

@@ -1,6 +1,8 @@
 import json
 import os
+import re
 import shutil
+import struct
 import subprocess
 
 import pytest
@@ -19,6 +21,22 @@ def show_json(path, kind=None):
     status, out, err = run_command("show", "--json", *(["--kind", kind] if kind else []), path)
     assert status == 0, err
     return json.loads(out)
+
+
+def stamped_and_cut(path, kind, version):
+    """Stamps the file with `version` and cuts it to the bytes that a whole
+    file of that version holds at least, as the inspector tells them of a
+    file that ends just past its version."""
+    import vorufi
+    offset = vorufi._inspector.KIND_BY_NAME[kind]["version_offset"]
+    data = bytearray(open(path, "rb").read())
+    data[offset:offset + 4] = struct.pack("<f", version)
+    probe = path + ".probe"
+    open(probe, "wb").write(data[:offset + 4])
+    damage = vorufi.identify(probe, kind)["damage"][0]
+    os.remove(probe)
+    needed = int(re.fullmatch(r"shorter than its layout \(\d+ of (\d+) bytes\)", damage)[1])
+    open(path, "wb").write(data[:needed])
 
 
 @pytest.fixture

@@ -9,9 +9,10 @@ import numpy as np
 import pytest
 
 import vorufi
+from conftest import stamped_and_cut
 
 PACKAGE_DIR = os.path.dirname(vorufi.__file__)
-CREATABLE = [k for k in vorufi.kinds() if vorufi._layouts.KIND_BY_NAME[k]["has_creator"]]
+CREATABLE = [k for k in vorufi.kinds() if vorufi._inspector.KIND_BY_NAME[k]["creator"]]
 
 
 def test_create_default_lays_down_what_the_command_makes(command, tmp_path, monkeypatch):
@@ -31,7 +32,7 @@ def test_create_default_lays_down_what_the_command_makes(command, tmp_path, monk
 
 
 def test_create_default_refuses_what_it_cannot_make(tmp_path):
-    with pytest.raises(ValueError, match="no creator"):
+    with pytest.raises(ValueError, match="makes no new energy table"):
         vorufi.create_default("eng", str(tmp_path / "t.eng"))
     with pytest.raises(ValueError, match="unknown kind"):
         vorufi.create_default("nothing", str(tmp_path / "t.x"))
@@ -67,16 +68,12 @@ def test_upgrade_brings_an_old_spectrum_to_the_written_version(tmp_path):
                                                  ("csp", "older.cfg", 0.2)])
 def test_upgrade_gives_the_bytes_the_command_gives(command, tmp_path, monkeypatch, kind, name,
                                                    version):
-    described = vorufi._layouts.KIND_BY_NAME[kind]
     monkeypatch.chdir(tmp_path)  # a relative name: both store the full path
     vorufi.create_default(kind, name)
     with open(name, "r+b") as f:
         f.seek(4)
         f.write(b"\x12\x34\x56\x78")  # a header value of the file's own, which both keep
-        f.seek(described["version_offset"])
-        f.write(struct.pack("<f", version))
-        f.truncate(min(os.path.getsize(name),
-                       vorufi._layouts.size_needed(described, vorufi._layouts.f32(version))))
+    stamped_and_cut(name, kind, version)
     old = open(name, "rb").read()
     vorufi.upgrade(name)
     ours = open(name, "rb").read()
@@ -137,15 +134,17 @@ def test_installed_package_finds_its_library(build_dir, tmp_path):
     assert done.returncode == 0, done.stderr
     site = prefix / os.environ.get("VORUFI_PYTHON_SITE", "lib/python3/dist-packages")
     code = ("import vorufi, sys; s = vorufi.Spectrum.create(sys.argv[1], [4, 5]);"
-            "print(vorufi._native.LIBRARY._name); print(s.channels.tolist())")
+            "print(vorufi._native.LIBRARY._name); print(vorufi._native.INSPECTOR._name);"
+            "print(s.channels.tolist())")
     ran = subprocess.run([sys.executable, "-c", code, str(tmp_path / "x.spc")], cwd=tmp_path,
                          env={"PATH": os.environ.get("PATH", ""), "PYTHONPATH": str(site)},
                          capture_output=True, text=True)
     assert ran.returncode == 0, ran.stderr
-    library, channels = ran.stdout.split("\n")[:2]
+    library, inspector, channels = ran.stdout.split("\n")[:3]
     assert os.path.realpath(library).startswith(os.path.realpath(prefix))
+    assert os.path.dirname(os.path.realpath(inspector)) == os.path.dirname(
+        os.path.realpath(library))
     assert channels == "[4, 5]"
-    assert (site / "vorufi" / "_layouts.json").is_file()
     ran = subprocess.run([sys.executable, "-c", "import vorufi; print(vorufi.__version__)"],
                          cwd=tmp_path, env={"PYTHONPATH": str(site)}, capture_output=True, text=True)
     assert ran.returncode == 0, ran.stderr

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import vorufi
-from conftest import run_command, show_json
+from conftest import run_command, show_json, stamped_and_cut
 
 CREATABLE = ["spc", "qzf", "std", "sem", "oxide", "pei", "extscan"]
 
@@ -34,7 +34,7 @@ def scramble(path, seed, keep):
 
 
 def version_offset(kind):
-    return next(k for k in vorufi._layouts.KINDS if k["name"] == kind)["version_offset"]
+    return vorufi._inspector.KIND_BY_NAME[kind]["version_offset"]
 
 
 @pytest.mark.parametrize("kind", CREATABLE)
@@ -44,11 +44,11 @@ def test_default_files_read_as_the_command_shows_them(command, tmp_path, kind):
     assert vorufi.read(path, kind=kind) == show_json(path, kind)
 
 
-@pytest.mark.parametrize("kind", [k["name"] for k in vorufi._layouts.KINDS])
+@pytest.mark.parametrize("kind", vorufi.kinds())
 def test_every_kind_reads_as_the_command_shows_it(command, tmp_path, kind):
     """Made by hand, so that kinds without a creator are covered too: the
     layout's size of odd bytes, stamped with the version this release writes."""
-    described = vorufi._layouts.KIND_BY_NAME[kind]
+    described = vorufi._inspector.KIND_BY_NAME[kind]
     path = str(tmp_path / f"made.{kind}")
     open(path, "wb").write(bytes(described["layout_size"]))
     at = described["version_offset"]
@@ -144,16 +144,18 @@ def test_bad_files_are_refused_by_spectrum_and_upgrade(tmp_path):
         vorufi.Spectrum(settings)
 
 
-def test_float_text_is_the_shortest_that_reads_back():
-    f32 = vorufi._layouts.f32
-    assert vorufi._layouts.float_json(f32(0.4)) == 0.4
-    assert vorufi._layouts.float_json(f32(1e-7)) == 1e-7
-    assert vorufi._layouts.float_text(f32(100000.0)) == "100000"
-    assert vorufi._layouts.float_text(math.nan) == "nan"
+def test_versions_read_as_their_shortest_text(tmp_path):
+    path = str(tmp_path / "v.spc")
+    vorufi.Spectrum.create(path, [1])
+    for version in (0.4, 0.45, 0.05):
+        set_version(path, version)
+        assert vorufi.identify(path)["version"] == version
+    set_version(path, math.nan)
+    assert vorufi.identify(path)["version"] == "nan"
 
 
 def section_of(kind, name):
-    return next(s for s in vorufi._layouts.KIND_BY_NAME[kind]["sections"] if s["name"] == name)
+    return next(s for s in vorufi._inspector.KIND_BY_NAME[kind]["sections"] if s["name"] == name)
 
 
 def analysed_spectrum(path):
@@ -209,13 +211,9 @@ def test_a_spectrum_without_result_lines_has_none(command, tmp_path):
 def configuration_file(tmp_path, kind, version):
     """The default file of `kind` stamped with `version` and cut to the
     length its version's release wrote."""
-    described = vorufi._layouts.KIND_BY_NAME[kind]
     path = str(tmp_path / f"{kind}-{version}.cfg")
     vorufi.create_default(kind, path)
-    set_version(path, version, described["version_offset"])
-    with open(path, "r+b") as f:
-        f.truncate(min(os.path.getsize(path),
-                       vorufi._layouts.size_needed(described, vorufi._layouts.f32(version))))
+    stamped_and_cut(path, kind, version)
     return path
 
 

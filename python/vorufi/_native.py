@@ -1,4 +1,5 @@
-"""libvorufi32.so through ctypes: finding it, and calling its exports by name."""
+"""libvorufi32.so and libvorufi_inspect.so through ctypes: finding them,
+asking the inspector, and calling the library's exports by name."""
 
 import ctypes
 import ctypes.util
@@ -7,17 +8,7 @@ import os
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 LIBRARY_FILE = "libvorufi32.so"
-
-try:
-    with open(os.path.join(_HERE, "_layouts.json"), encoding="utf-8") as _f:
-        LAYOUTS = json.load(_f)
-except FileNotFoundError:
-    raise ImportError(
-        f"vorufi: {_HERE} has no _layouts.json, which the build makes: use the package "
-        "the build puts together (PYTHONPATH=<build tree>/python) or the installed one") from None
-
-STATUS_NAMES = {value: name for name, value in LAYOUTS["statuses"].items()}
-FI_OK = LAYOUTS["statuses"]["FI_OK"]
+INSPECTOR_FILE = "libvorufi_inspect.so"
 
 
 class FileError(Exception):
@@ -37,33 +28,40 @@ class FileError(Exception):
 FileError.__module__ = "vorufi"  # shown as vorufi.FileError, where it is exported
 
 
-def _candidates():
-    """Where the library is looked for, in order.
+def _candidates(file_name, loader_name):
+    """Where a library is looked for, in order.
 
-    Only directories fixed by the installation, an absolute VORUFI_LIB and
+    Only directories fixed by the installation, an absolute VORUFI_LIB (the
+    library or its directory; the inspector lies beside the library) and
     the dynamic loader's own search: never the current directory.
     """
     try:
         from . import _location
-        yield os.path.normpath(os.path.join(_HERE, _location.LIBRARY_DIR, LIBRARY_FILE))
+        directory = _location.LIBRARY_DIR if file_name == LIBRARY_FILE else _location.INSPECTOR_DIR
+        yield os.path.normpath(os.path.join(_HERE, directory, file_name))
     except ImportError:
         pass
-    yield os.path.join(_HERE, LIBRARY_FILE)
+    yield os.path.join(_HERE, file_name)
     given = os.environ.get("VORUFI_LIB")
     if given:
         if not os.path.isabs(given):
             raise ImportError(
                 f"VORUFI_LIB must be an absolute path (to {LIBRARY_FILE} or its directory), "
                 f"not {given!r}")
-        yield os.path.join(given, LIBRARY_FILE) if os.path.isdir(given) else given
-    found = ctypes.util.find_library("vorufi32")
+        if os.path.isdir(given):
+            yield os.path.join(given, file_name)
+        elif file_name == LIBRARY_FILE:
+            yield given
+        else:
+            yield os.path.join(os.path.dirname(given), file_name)
+    found = ctypes.util.find_library(loader_name)
     if found:
         yield found
 
 
-def _load():
+def _load(file_name, loader_name):
     tried = []
-    for candidate in _candidates():
+    for candidate in _candidates(file_name, loader_name):
         # A bare name from find_library goes to the loader's search; a path
         # must be there (a missing one would send dlopen nowhere useful).
         if os.sep in candidate and not os.path.isfile(candidate):
@@ -74,19 +72,79 @@ def _load():
         except OSError as e:
             tried.append(f"{candidate} ({e})")
     raise ImportError(
-        f"vorufi: cannot find {LIBRARY_FILE}; set VORUFI_LIB to its absolute path "
-        f"(or the directory holding it), e.g. VORUFI_LIB=/usr/local/lib/{LIBRARY_FILE}"
+        f"vorufi: cannot find {file_name}; set VORUFI_LIB to the absolute path of "
+        f"{LIBRARY_FILE} (or the directory holding it, and {INSPECTOR_FILE}), e.g. "
+        f"VORUFI_LIB=/usr/local/lib/{LIBRARY_FILE}"
         + (f"; tried: {', '.join(tried)}" if tried else ""))
 
 
-LIBRARY = _load()
+LIBRARY = _load(LIBRARY_FILE, "vorufi32")
+INSPECTOR = _load(INSPECTOR_FILE, "vorufi_inspect")
+
+# Each call returns JSON text of its own, handed back to vorufi_inspect_free.
+for _name, _params in (("vorufi_inspect_kinds", []),
+                       ("vorufi_inspect_identify", [ctypes.c_char_p, ctypes.c_char_p]),
+                       ("vorufi_inspect_describe", [ctypes.c_char_p, ctypes.c_char_p,
+                                                    ctypes.POINTER(ctypes.c_char_p)]),
+                       ("vorufi_inspect_diff", [ctypes.c_char_p] * 3)):
+    getattr(INSPECTOR, _name).argtypes = _params
+    getattr(INSPECTOR, _name).restype = ctypes.c_void_p
+INSPECTOR.vorufi_inspect_free.argtypes = [ctypes.c_void_p]
+INSPECTOR.vorufi_inspect_free.restype = None
+_whole = INSPECTOR.vorufi_inspect_whole
+_whole.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_double),
+                   ctypes.POINTER(ctypes.c_void_p)]
+_whole.restype = ctypes.c_int
+
+
+def _document(name, text):
+    """The JSON document the inspector handed out, given back to it."""
+    if not text:
+        raise MemoryError(f"{name} found no memory")
+    try:
+        return json.loads(ctypes.string_at(text))
+    finally:
+        INSPECTOR.vorufi_inspect_free(text)
+
+
+def _raise(document):
+    """An error document as FileError (a file) or ValueError (a kind or
+    section that does not exist)."""
+    error = document["error"]
+    if document["cause"] == "usage":
+        raise ValueError(error)
+    if document["cause"] == "file":
+        raise FileError(error, path=document.get("file"))
+    raise RuntimeError(error)
+
+
+def inspect(name, *args):
+    """The inspector's document; its error raised (see _raise)."""
+    document = _document(name, getattr(INSPECTOR, name)(*args))
+    if "error" in document:
+        _raise(document)
+    return document
+
+
+def whole_version(path, kind):
+    """The version of a whole file of `kind` (bytes or None) as `vorufi show`
+    gives it; the inspector's error raised when the file is not one."""
+    version, error = ctypes.c_double(), ctypes.c_void_p()
+    if not _whole(path, kind, ctypes.byref(version), ctypes.byref(error)):
+        _raise(_document("vorufi_inspect_whole", error.value))
+    return version.value
+
+
+CATALOG = inspect("vorufi_inspect_kinds")
+STATUS_NAMES = {value: name for name, value in CATALOG["statuses"].items()}
+FI_OK = CATALOG["statuses"]["FI_OK"]
 
 # Every parameter is one 4-byte slot of the kind the export list gives.
 _SLOT_TYPES = {"flag": ctypes.c_uint32, "u32": ctypes.c_uint32, "path": ctypes.c_char_p,
                "i32": ctypes.c_int32, "dat": ctypes.c_int32, "f32": ctypes.c_float,
                "ptr": ctypes.c_void_p}
 # fi_status is a signed integer narrower than a slot: its upper bytes are not its own.
-_STATUS_TYPE = {2: ctypes.c_int16, 4: ctypes.c_int32}[LAYOUTS["status_bytes"]]
+_STATUS_TYPE = {2: ctypes.c_int16, 4: ctypes.c_int32}[CATALOG["status_bytes"]]
 _RESULT_TYPES = {"status": _STATUS_TYPE, "u8": ctypes.c_uint8, "void": None}
 _functions = {}
 
@@ -95,7 +153,7 @@ def function(name):
     """The export `name`, its argument and result types set from the export list."""
     fn = _functions.get(name)
     if fn is None:
-        listed = LAYOUTS["exports"][name]
+        listed = CATALOG["exports"][name]
         fn = getattr(LIBRARY, name)
         fn.argtypes = [_SLOT_TYPES.get(kind, ctypes.c_void_p) for kind in listed["params"]]
         fn.restype = _RESULT_TYPES[listed["result"]]
@@ -127,15 +185,23 @@ def call(name, path, *values):
     `values` for its other parameters in order; FileError unless it returns FI_OK."""
     values = iter(values)
     _checked(name, path, [1 if kind == "flag" else encoded_path(path) if kind == "path"
-                          else next(values) for kind in LAYOUTS["exports"][name]["params"]])
+                          else next(values) for kind in CATALOG["exports"][name]["params"]])
 
 
 def call_sorted(name, path, arguments, buffers):
-    """Calls an export as the command calls its readers, its parameters
-    sorted by kind: binary_mode 1, the path, `arguments` for what it takes
-    by value and `buffers` for its variables (out: and in:), each in the
-    order it takes them, wherever among the others they stand."""
+    """Calls an export with its parameters sorted by kind: binary_mode 1,
+    the path, `arguments` for what it takes by value and `buffers` for its
+    variables (out: and in:), each in the order it takes them, wherever
+    among the others they stand."""
     arguments, buffers = iter(arguments), iter(buffers)
     _checked(name, path, [1 if kind == "flag" else encoded_path(path) if kind == "path"
                           else next(buffers) if kind.startswith(("out:", "in:"))
-                          else next(arguments) for kind in LAYOUTS["exports"][name]["params"]])
+                          else next(arguments) for kind in CATALOG["exports"][name]["params"]])
+
+
+def run_calls(calls, path):
+    """Runs calls as the inspector describes them (a creator's): each
+    export with its arguments, a buffer of zero bytes for {"zeros": n}."""
+    for step in calls:
+        call(step["export"], path, *[ctypes.create_string_buffer(a["zeros"])
+                                     if isinstance(a, dict) else a for a in step["arguments"]])

@@ -5,12 +5,12 @@ import os
 
 import numpy as np
 
-from ._layouts import KIND_BY_NAME, float_json, read_section, whole
-from ._native import LAYOUTS, FileError, call, check, encoded_path, function
+from ._inspector import KIND_BY_NAME, read, whole
+from ._native import CATALOG, call, check, encoded_path, function, inspect, run_calls
 
-MAX_CHANNELS = LAYOUTS["constants"]["MAX_CHANNELS"]
-LABEL_SIZE = LAYOUTS["constants"]["SPC_LABEL_SIZE"]
-_SPECTRUM = KIND_BY_NAME["spc"]
+MAX_CHANNELS = CATALOG["constants"]["MAX_CHANNELS"]
+LABEL_SIZE = CATALOG["constants"]["SPC_LABEL_SIZE"]
+_SECTIONS = [s["name"] for s in KIND_BY_NAME["spc"]["sections"]]
 # Called directly on the way in, the one call that reading many spectra repeats.
 _read_spc_data = function("read_spc_data")
 
@@ -50,9 +50,7 @@ class Spectrum:
 
     def __init__(self, path):
         self.path = os.fspath(path)
-        found = whole(self.path, _SPECTRUM)
-        self.version = float_json(found.version)  # as `vorufi show` gives it: 0.61
-        self._found = found
+        self.version = whole(self.path, "spc")  # as `vorufi show` gives it: 0.61
         self._sections = {}
         self._label = None
         count = ctypes.c_int16()
@@ -80,16 +78,15 @@ class Spectrum:
     def __getattr__(self, name):
         if name.startswith("_"):
             raise AttributeError(name)
-        for section in _SPECTRUM["sections"]:
-            if section["name"] == name:
-                if name not in self._sections:
-                    fields = read_section(self.path, self._found, section)["fields"]
-                    self._sections[name] = {k: v["value"] for k, v in fields.items()}
-                return self._sections[name]
-        raise AttributeError(f"a spectrum has no section or attribute {name!r}")
+        if name not in _SECTIONS:
+            raise AttributeError(f"a spectrum has no section or attribute {name!r}")
+        if name not in self._sections:
+            fields = read(self.path, "spc", [name])["sections"][name]["fields"]
+            self._sections[name] = {k: v["value"] for k, v in fields.items()}
+        return self._sections[name]
 
     def __dir__(self):
-        return sorted(set(super().__dir__()) | {s["name"] for s in _SPECTRUM["sections"]})
+        return sorted(set(super().__dir__()) | set(_SECTIONS))
 
     def __repr__(self):
         return f"<vorufi.Spectrum {self.path!r}: {len(self.channels)} channels>"
@@ -123,12 +120,9 @@ class Spectrum:
     def create(cls, path, channels, label=""):
         """A new spectrum file holding `channels` and `label`; an existing file is replaced."""
         path = os.fspath(path)
-        if os.path.isdir(path):
-            raise FileError(f"{os.fsdecode(path)}: is a directory", path=os.fsdecode(path))
         row, count = _channel_array(channels)
         label = _label_bytes(label)
-        zero = ctypes.c_uint32(0)
-        call("create_spc", path, 0, ctypes.byref(zero), ctypes.byref(zero))
+        run_calls(inspect("vorufi_inspect_creation", encoded_path(path), b"spc")["calls"], path)
         call("write_spc_data", path, ctypes.byref(ctypes.c_int16(count)), row.ctypes.data)
         call("write_spc_spect_label", path, label)
         return cls(path)

@@ -14,7 +14,7 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(f bin/vorufi include/vorufi/vorufi.h include/vorufi/qzf.h)
+foreach(f bin/vorufi include/vorufi/vorufi.h include/vorufi/qzf.h include/vorufi_inspect.h)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -25,6 +25,10 @@ if(NOT libraries OR NOT pc_files)
   message(FATAL_ERROR "libvorufi32.so or vorufi32.pc not installed")
 endif()
 get_filename_component(libdir ${libraries} DIRECTORY)
+# The inspector lies beside the library, where the Python package looks.
+if(NOT EXISTS ${libdir}/libvorufi_inspect.so)
+  message(FATAL_ERROR "libvorufi_inspect.so not installed beside libvorufi32.so")
+endif()
 get_filename_component(pc_dir ${pc_files} DIRECTORY)
 
 # A sanitized library needs the sanitizer runtime in the client too.

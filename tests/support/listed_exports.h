@@ -17,7 +17,7 @@ struct ListedExport {
 
 inline const std::vector<ListedExport> &listed_exports() {
     static const std::vector<ListedExport> all = {
-#define VORUFI_LISTED(name, runs, ...) {#name, Runs::runs, {__VA_ARGS__}},
+#define VORUFI_LISTED(name, runs, result, ...) {#name, Runs::runs, {__VA_ARGS__}},
 #include "export_list.inc"
 #undef VORUFI_LISTED
     };

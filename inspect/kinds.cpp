@@ -13,10 +13,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorufi::cli {
 namespace fs = std::filesystem;
@@ -47,8 +51,6 @@ constexpr SectionList extscan_sections[] = {tables::extscan_sections};
 
 constexpr uint32_t end_of(frame::Place p) { return p.offset + p.width; }
 
-bool bytes_at(const fs::path &path, uint32_t offset, void *into, size_t n);
-float version_at(const fs::path &path, uint32_t offset);
 
 // Both configuration kinds are named .cfg (the CSP creator's own name is
 // "Vev100.cfg"). A CSP file holds evch in bytes 10..13, which a standard
@@ -62,68 +64,69 @@ constexpr SectionList csp_sections[] = {cfg::csp_sections, cfg::described_sectio
 constexpr ContentMarks csp_marks{cfg::evch, 0.5f, cfg::cfg_name.offset, cfg::csp_cfg_name};
 
 // An upgrader of the library (binary_mode, path, header_value), run so
-// that the file keeps its own header_value, which every creator writes at
-// offset 4 (frame::write_header): the command has no other to give.
+// that the file keeps its own header_value (frame::write_header).
 template <fi_status(VORUFI_CALL *Update)(uint32_t, const char *, uint32_t)>
 fi_status keeping_header_value(const char *path) {
-    uint32_t header_value = 0;
-    if (!bytes_at(path, 4, &header_value, sizeof header_value)) header_value = 0;
-    return Update(1, path, header_value);
+    return Update(1, path, header_value_of(path));
 }
+
+// The creators' calls: after binary_mode and the path, a header_value of
+// 0 and what else each takes.
+constexpr Argument no_header_value[] = {integer_argument(0)};
+// create_spc's two counts, each a zero that it reads.
+constexpr Argument spc_creation[] = {integer_argument(0), zeros_argument(4), zeros_argument(4)};
+constexpr Argument sem_creation[] = {integer_argument(std::bit_cast<uint32_t>(3.2f)),
+                                     integer_argument(0)};
+constexpr Argument extscan_creation[] = {real_argument(3.2f), integer_argument(0)};
+constexpr Argument empty_oxide_table[] = {zeros_argument(OXIDE_TABLE_SIZE)};
+
+constexpr Call create_spc_calls[] = {{"create_spc", spc_creation}};
+constexpr Call create_cfg_calls[] = {{"create_def_cfg", no_header_value}};
+constexpr Call create_csp_calls[] = {{"csp_create_def_cfg", no_header_value}};
+constexpr Call create_qzf_calls[] = {{"create_def_qzf", no_header_value}};
+constexpr Call create_std_calls[] = {{"create_def_std", no_header_value}};
+constexpr Call create_sem_calls[] = {{"create_def_sem", sem_creation}};
+// Its creator lays down the header alone; the table written after it
+// (all zero) makes the file whole.
+constexpr Call create_oxide_calls[] = {{"create_oxide", no_header_value},
+                                       {"write_oxide_table", empty_oxide_table}};
+constexpr Call create_pei_calls[] = {{"create_pei", no_header_value}};
+constexpr Call create_extscan_calls[] = {{"create_def_extscan_prms", extscan_creation}};
 #define VORUFI_KEEPING_HEADER_VALUE(update) Kind::Upgrade{#update, keeping_header_value<update>}
 
 const Kind registry[] = {
     {"spc", "spectrum file", spc_extensions, spc_sections, 0, FORMAT_VERSION, true,
      // A spectrum is whole once its file name is stored; the blocks behind
      // it come and go with the writers.
-     spc::file_name.offset + 1, false,
-     [](const char *path) {
-         const uint32_t zero = 0;
-         return create_spc(1, path, 0, &zero, &zero);
-     },
+     spc::file_name.offset + 1, false, {create_spc_calls},
      VORUFI_KEEPING_HEADER_VALUE(spc_update)},
     {"cfg", "configuration file", cfg_extensions, cfg_sections, cfg::version.offset,
-     FORMAT_VERSION, true, cfg::default_file_size, false,
-     [](const char *path) { return create_def_cfg(1, path, 0); },
+     FORMAT_VERSION, true, cfg::default_file_size, false, {create_cfg_calls},
      VORUFI_KEEPING_HEADER_VALUE(cfg_update), MIN_FORMAT_VERSION, true, &csp_marks, false, true},
     // The CSP creator stops at 5209 bytes; an upgrade gives the standard length.
     {"csp", "CSP configuration file", cfg_extensions, csp_sections, cfg::version.offset,
-     FORMAT_VERSION, true, cfg::csp_default_file_size, false,
-     [](const char *path) { return csp_create_def_cfg(1, path, 0); },
+     FORMAT_VERSION, true, cfg::csp_default_file_size, false, {create_csp_calls},
      VORUFI_KEEPING_HEADER_VALUE(csp_cfg_update), MIN_FORMAT_VERSION, true, &csp_marks, true, true},
     {"qzf", "quantification settings file", qzf_extensions, qzf_sections, 0,
-     QZF_FORMAT_VERSION, false, qzf::default_file_size, true,
-     [](const char *path) { return create_def_qzf(1, path, 0); }},
+     QZF_FORMAT_VERSION, false, qzf::default_file_size, true, {create_qzf_calls}},
     {"std", "standards file", std_extensions, std_sections, 0, FORMAT_VERSION,
-     false, standards::default_file_size, true,
-     [](const char *path) { return create_def_std(1, path, 0); }},
+     false, standards::default_file_size, true, {create_std_calls}},
     // The record as read_sem_params would make it.
     {"sem", "SEM parameter file", sem_extensions, sem_sections, sem::sem_version.offset,
-     SEM_RECORD_VERSION, false, sem::record_size, true,
-     [](const char *path) { return create_def_sem(1, path, std::bit_cast<uint32_t>(3.2f), 0); },
-     {}, SEM_MIN_VERSION},
+     SEM_RECORD_VERSION, false, sem::record_size, true, {create_sem_calls}, {}, SEM_MIN_VERSION},
     // The tables' files are complete once their last block is there; what
     // lies beyond it is not theirs, so size and version tell them from
     // nothing else.
     {"eng", "energy table", eng_extensions, eng_sections, 0, FORMAT_VERSION, false,
-     end_of(tables::entry_map), false, nullptr, {}, MIN_FORMAT_VERSION, false},
-    // Its creator lays down the header alone; the table written after it
-    // (all zero) makes the file whole.
+     end_of(tables::entry_map), false, {}, {}, MIN_FORMAT_VERSION, false},
     {"oxide", "oxide table", oxide_extensions, oxide_sections, 0, FORMAT_VERSION, false,
-     end_of(tables::oxide_table), false,
-     [](const char *path) {
-         const uint8_t table[OXIDE_TABLE_SIZE] = {};
-         fi_status made = create_oxide(1, path, 0);
-         return made == FI_OK ? write_oxide_table(1, path, table) : made;
-     },
-     {}, MIN_FORMAT_VERSION, false},
+     end_of(tables::oxide_table), false, {create_oxide_calls}, {}, MIN_FORMAT_VERSION, false},
     {"pei", "pei table", pei_extensions, pei_sections, 0, FORMAT_VERSION, false,
-     tables::pei_file_size, false, [](const char *path) { return create_pei(1, path, 0); },
-     {}, MIN_FORMAT_VERSION, false},
+     tables::pei_file_size, false, {create_pei_calls}, {}, MIN_FORMAT_VERSION, false},
     // The record as read_extscan_params would make it.
     {"extscan", "extended-scan parameter file", extscan_extensions, extscan_sections,
      tables::extscan_version.offset, EXTSCAN_VERSION, false, tables::extscan_size, true,
-     [](const char *path) { return create_def_extscan_prms(1, path, 3.2f, 0); }},
+     {create_extscan_calls}},
 };
 
 std::string lower(std::string s) {
@@ -132,11 +135,11 @@ std::string lower(std::string s) {
 }
 
 // The first kind of the extension whose content test the file passes.
-const Kind *kind_of_extension(const fs::path &path) {
+const Kind *kind_of_extension(const fs::path &path, const FileBytes &file) {
     std::string ext = lower(path.extension().string());
     for (const Kind &kind : registry)
         for (std::string_view e : kind.extensions)
-            if (e == ext && kind.content_matches(path, version_at(path, kind.version_offset)))
+            if (e == ext && kind.content_matches(file, file.version_at(kind.version_offset)))
                 return &kind;
     return nullptr;
 }
@@ -155,29 +158,6 @@ std::string known_extensions() {
             if (std::find(seen.begin(), seen.end(), e) == seen.end()) seen.push_back(e);
     return fmt::format("{}", fmt::join(seen, ", "));
 }
-
-// Size and version through one open; the version NaN when the file ends
-// before it.
-Probe probe(const fs::path &path, uint32_t version_offset) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError(fmt::format("{}: cannot be opened for reading", path.string()));
-    Probe p;
-    in.seekg(0, std::ios::end);
-    p.size = static_cast<uint64_t>(in.tellg());
-    p.version = std::numeric_limits<float>::quiet_NaN();
-    uint8_t bytes[4];
-    in.seekg(version_offset);
-    if (in.read(reinterpret_cast<char *>(bytes), 4)) std::memcpy(&p.version, bytes, 4);
-    return p;
-}
-
-bool bytes_at(const fs::path &path, uint32_t offset, void *into, size_t n) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(offset);
-    return static_cast<bool>(in.read(static_cast<char *>(into), static_cast<std::streamsize>(n)));
-}
-
-float version_at(const fs::path &path, uint32_t offset) { return probe(path, offset).version; }
 
 // What keeps the file from being a whole one of `kind`.
 std::vector<std::string> damage(const Kind &kind, const Probe &p) {
@@ -202,6 +182,60 @@ std::vector<std::string> damage(const Kind &kind, const Probe &p) {
 
 std::span<const Kind> kinds() { return registry; }
 
+FileBytes::~FileBytes() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileBytes::open() const {
+    if (!tried_) {
+        tried_ = true;
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    return fd_ >= 0;
+}
+
+bool FileBytes::read(uint64_t offset, void *into, size_t n) const {
+    if (!open()) return false;
+    auto *at = static_cast<uint8_t *>(into);
+    while (n > 0) {
+        ssize_t got = ::pread(fd_, at, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += got;
+        offset += static_cast<uint64_t>(got);
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+float FileBytes::version_at(uint32_t offset) const {
+    if (!open())
+        throw FileError(fmt::format("{}: cannot be opened for reading", path_.string()));
+    float version = std::numeric_limits<float>::quiet_NaN();
+    uint8_t bytes[4];
+    if (read(offset, bytes, 4)) std::memcpy(&version, bytes, 4);
+    return version;
+}
+
+uint32_t header_value_of(const fs::path &path) {
+    uint32_t header_value = 0;
+    if (!FileBytes(path).read(header_value_offset, &header_value, sizeof header_value))
+        header_value = 0;
+    return header_value;
+}
+
+std::string Kind::no_creator_note() const {
+    return fmt::format("the library makes no new {}", title);
+}
+
+std::string Kind::no_upgrade_note() const { return fmt::format("a {} has no upgrade", title); }
+
+fi_status Kind::Create::operator()(const char *path) const {
+    for (const Call &call : calls)
+        if (fi_status made = run_call(call, path); made != FI_OK) return made;
+    return FI_OK;
+}
+
 uint64_t Kind::size_needed(float version) const {
     bool older = version >= oldest_version && version < written_version;
     if (!older_files_end_at_their_fields || !older) return layout_size;
@@ -213,17 +247,17 @@ uint64_t Kind::size_needed(float version) const {
     return std::min(end, layout_size);
 }
 
-bool ContentMarks::borne_by(const fs::path &path, float version) const {
+bool ContentMarks::borne_by(const FileBytes &file, float version) const {
     std::vector<uint8_t> bytes(std::max<size_t>(nonzero.width, name.size()));
-    if (version >= nonzero_since && bytes_at(path, nonzero.offset, bytes.data(), nonzero.width) &&
+    if (version >= nonzero_since && file.read(nonzero.offset, bytes.data(), nonzero.width) &&
         std::any_of(bytes.begin(), bytes.begin() + nonzero.width, [](uint8_t b) { return b != 0; }))
         return true;
-    return bytes_at(path, name_offset, bytes.data(), name.size()) &&
+    return file.read(name_offset, bytes.data(), name.size()) &&
            std::equal(name.begin(), name.end(), bytes.begin());
 }
 
-bool Kind::content_matches(const fs::path &path, float version) const {
-    return !marks || marks->borne_by(path, version) == marked;
+bool Kind::content_matches(const FileBytes &file, float version) const {
+    return !marks || marks->borne_by(file, version) == marked;
 }
 
 std::vector<const frame::Section *> Kind::sections() const {
@@ -251,18 +285,21 @@ std::string float_text(float f) {
 }
 
 Identified identify(const fs::path &path, const Kind *forced) {
-    std::error_code ec;
-    auto status = fs::status(path, ec);
-    if (!fs::exists(status)) throw FileError(fmt::format("{}: no such file", path.string()));
-    if (fs::is_directory(status)) throw FileError(fmt::format("{}: is a directory", path.string()));
-    if (!fs::is_regular_file(status))
+    // One stat and, once a kind is in question, one open read from throughout.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        throw FileError(fmt::format("{}: no such file", path.string()));
+    if (S_ISDIR(st.st_mode)) throw FileError(fmt::format("{}: is a directory", path.string()));
+    if (!S_ISREG(st.st_mode))
         throw FileError(fmt::format("{}: not a regular file", path.string()));
-    const Kind *kind = forced ? forced : kind_of_extension(path);
+    FileBytes file(path);
+    const Kind *kind = forced ? forced : kind_of_extension(path, file);
     if (!kind)
         throw FileError(fmt::format(
             "{}: cannot tell its kind from the name (known extensions: {}); give --kind",
             path.string(), known_extensions()));
-    Identified id{kind, probe(path, kind->version_offset), {}};
+    const auto size = static_cast<uint64_t>(st.st_size);
+    Identified id{kind, Probe{size, file.version_at(kind->version_offset)}, {}};
     id.damage = damage(*kind, id.probe);
     if (id.damage.empty()) return id;
     // Whole as another kind, whose content test it passes too: the name (or
@@ -271,8 +308,8 @@ Identified identify(const fs::path &path, const Kind *forced) {
     // each other never get here: kind_of_extension() chose by them).
     for (const Kind &other : registry) {
         if (&other == kind || !other.told_by_content) continue;
-        Probe as_other{id.probe.size, version_at(path, other.version_offset)};
-        if (!damage(other, as_other).empty() || !other.content_matches(path, as_other.version))
+        Probe as_other{size, file.version_at(other.version_offset)};
+        if (!damage(other, as_other).empty() || !other.content_matches(file, as_other.version))
             continue;
         if (!forced && has_extension_of(other, path))
             return Identified{&other, as_other, {}};

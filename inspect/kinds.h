@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/describe.h"
+#include "readers.h"
 #include "vorufi/status.h"
 #include "vorufi/version.h"
 
@@ -26,6 +27,26 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A file as identify() reads it: opened once, when first read, for the
+// bytes that tell its kind.
+class FileBytes {
+public:
+    explicit FileBytes(std::filesystem::path path) : path_(std::move(path)) {}
+    ~FileBytes();
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+    // All n bytes at offset; false past the end or when the file cannot be opened.
+    bool read(uint64_t offset, void *into, size_t n) const;
+    // The float at offset, NaN past the end; FileError when the file cannot be opened.
+    float version_at(uint32_t offset) const;
+
+private:
+    bool open() const;
+    std::filesystem::path path_;
+    mutable int fd_ = -1;
+    mutable bool tried_ = false;
+};
+
 // A family's sections, as its source files list them beside their tables.
 using SectionList = frame::Sections (*)();
 
@@ -37,7 +58,7 @@ struct ContentMarks {
     float nonzero_since;
     uint32_t name_offset;
     std::span<const uint8_t> name;
-    bool borne_by(const std::filesystem::path &path, float version) const;
+    bool borne_by(const FileBytes &file, float version) const;
 };
 
 struct Kind {
@@ -50,7 +71,13 @@ struct Kind {
     bool has_upgrades;     // files older than written_version can be brought to it
     uint64_t layout_size;  // bytes of a complete current file
     bool exact_size;       // complete files are exactly layout_size long
-    fi_status (*create)(const char *path); // null: the library has no creator
+    // The library's calls that lay down the default file, in order; none:
+    // the library has no creator.
+    struct Create {
+        std::span<const Call> calls = {};
+        explicit operator bool() const { return !calls.empty(); }
+        fi_status operator()(const char *path) const; // stops at the first failure
+    } create;
     // Brings the file to written_version, all or nothing, and leaves a
     // current one alone; empty for a kind without upgrades. `vorufi upgrade`
     // takes every file of a kind that has one.
@@ -78,10 +105,19 @@ struct Kind {
     // The bytes that a whole file of `version` holds at least.
     uint64_t size_needed(float version) const;
     // Whether the content is this kind's beyond its size and version.
-    bool content_matches(const std::filesystem::path &path, float version) const;
+    bool content_matches(const FileBytes &file, float version) const;
 
     std::vector<const frame::Section *> sections() const;
+
+    std::string no_creator_note() const; // why `new` cannot make one
+    std::string no_upgrade_note() const; // why `upgrade` leaves one alone
 };
+
+// Where every creator writes the file's header_value, which an upgrade
+// keeps: the command has no other to give.
+constexpr uint32_t header_value_offset = 4;
+// The header_value the file holds; 0 when it is too short to hold one.
+uint32_t header_value_of(const std::filesystem::path &path);
 
 std::span<const Kind> kinds();
 const Kind *kind_named(std::string_view name); // null when unknown

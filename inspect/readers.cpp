@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace vorufi::cli {
 namespace {
@@ -113,7 +117,88 @@ constexpr ReaderExport exports[] = {
 #undef VORUFI_EXPORT
 #undef VORUFI_EXPORT_RESULT
 
+// Any export that returns fi_status, called with Arguments: what creators run.
+template <class F> struct Caller;
+template <class... P> struct Caller<fi_status (*)(P...)> {
+    static constexpr size_t n = sizeof...(P);
+    // Whether parameter I is binary_mode or the path, which no Argument gives.
+    template <size_t I, class T> static constexpr bool fixed() {
+        return std::is_same_v<T, const char *> || (I == 0 && std::is_same_v<T, uint32_t>);
+    }
+    template <size_t... I> static constexpr size_t given(std::index_sequence<I...>) {
+        return (size_t{0} + ... + (fixed<I, P>() ? 0 : 1));
+    }
+    template <size_t I, class T> static bool fits(const Argument &a) {
+        if constexpr (std::is_pointer_v<T>)
+            return a.is == Argument::Is::zeros;
+        else if constexpr (std::is_floating_point_v<T>)
+            return a.is == Argument::Is::real;
+        else
+            return a.is == Argument::Is::integer;
+    }
+    template <size_t I, class T>
+    static T value(const char *path, const Argument *&next,
+                   std::vector<std::vector<uint8_t>> &buffers) {
+        if constexpr (std::is_same_v<T, const char *>) {
+            return path;
+        } else if constexpr (fixed<I, T>()) {
+            return T{1};
+        } else {
+            const Argument &a = *next++;
+            if (!fits<I, T>(a)) throw std::logic_error("an argument of the wrong kind");
+            if constexpr (std::is_pointer_v<T>) {
+                buffers.emplace_back(a.zeros, uint8_t{0});
+                return static_cast<T>(static_cast<void *>(buffers.back().data()));
+            } else if constexpr (std::is_floating_point_v<T>) {
+                return a.real;
+            } else {
+                return static_cast<T>(a.integer);
+            }
+        }
+    }
+    template <auto Fn, size_t... I>
+    static fi_status call(const char *path, std::span<const Argument> arguments,
+                          std::index_sequence<I...> seq) {
+        if (arguments.size() != given(seq))
+            throw std::logic_error("a call with the wrong number of arguments");
+        std::vector<std::vector<uint8_t>> buffers;
+        buffers.reserve(arguments.size());
+        const Argument *next = arguments.data();
+        // Braces: the arguments are worked out in order.
+        std::tuple<P...> values{value<I, P>(path, next, buffers)...};
+        return Fn(std::get<I>(values)...);
+    }
+};
+
+struct CallerExport {
+    std::string_view name;
+    fi_status (*call)(const char *path, std::span<const Argument> arguments);
+};
+
+template <class F, F Fn> constexpr CallerExport caller(std::string_view name) {
+    return {name, [](const char *path, std::span<const Argument> arguments) {
+                return Caller<F>::template call<Fn>(
+                    path, arguments, std::make_index_sequence<Caller<F>::n>{});
+            }};
+}
+
+#define VORUFI_EXPORT(name, count, ...) caller<decltype(&::name), &::name>(#name),
+#define VORUFI_EXPORT_RESULT(name, result, count, ...)
+constexpr CallerExport callers[] = {
+#include "export_table.inc"
+};
+#undef VORUFI_EXPORT
+#undef VORUFI_EXPORT_RESULT
+
 } // namespace
+
+fi_status run_call(const Call &call, const char *path) {
+    auto it = std::find_if(std::begin(callers), std::end(callers),
+                           [&](const CallerExport &e) { return e.name == call.export_name; });
+    if (it == std::end(callers))
+        throw std::logic_error("no export " + std::string(call.export_name) + " to call");
+    return it->call(path, call.arguments);
+}
 
 const ReaderExport *find_reader(std::string_view name) {
     auto it = std::find_if(std::begin(exports), std::end(exports),

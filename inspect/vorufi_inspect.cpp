@@ -1,0 +1,202 @@
+// The C interface of the inspector: the command's documents as JSON text.
+// Nothing thrown inside leaves through it.
+#include "vorufi_inspect.h"
+
+#include "report.h"
+#include "vorufi/vorufi.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <type_traits>
+
+namespace {
+
+using namespace vorufi::cli;
+
+char *copied(const Json &j) {
+    // A path need not be UTF-8; its odd bytes become U+FFFD, as the command prints them.
+    std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    char *out = static_cast<char *>(std::malloc(text.size() + 1));
+    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+const Kind *kind_given(const char *name) {
+    if (!name) return nullptr;
+    const Kind *kind = kind_named(name);
+    if (!kind) throw UsageError(fmt::format("unknown kind '{}' (known: {})", name, kind_names()));
+    return kind;
+}
+
+char *error_document(const char *path, const char *cause, const char *message) noexcept {
+    try {
+        Json j;
+        if (path) j["file"] = path;
+        j["error"] = message;
+        j["cause"] = cause;
+        return copied(j);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Runs `work`: true when it finished, else `error` the document of what it
+// ran into (null when no memory could be had).
+template <class Work> bool attempt(const char *path, Work work, char *&error) noexcept {
+    try {
+        work();
+        return true;
+    } catch (const FileError &e) {
+        error = error_document(path, "file", e.what());
+    } catch (const UsageError &e) {
+        error = error_document(path, "usage", e.what());
+    } catch (const std::bad_alloc &) {
+        error = nullptr;
+    } catch (const std::exception &e) {
+        error = error_document(path, "internal", e.what());
+    } catch (...) {
+        error = error_document(path, "internal", "an unknown failure");
+    }
+    return false;
+}
+
+// The document `make` gives, or the error it ran into.
+template <class Make> char *answer(const char *path, Make make) noexcept {
+    char *document = nullptr, *error = nullptr;
+    return attempt(path, [&] { document = copied(make()); }, error) ? document : error;
+}
+
+Json kind_json(const Kind &kind) {
+    Json creator = nullptr;
+    if (kind.create) {
+        creator = Json::array();
+        for (const Call &call : kind.create.calls) creator.push_back(call_json(call));
+    }
+    Json extensions = Json::array();
+    for (std::string_view e : kind.extensions) extensions.push_back(e);
+    Json sections = Json::array();
+    for (const vorufi::frame::Section *s : kind.sections()) {
+        Json fields = Json::array();
+        for (const vorufi::frame::Row &row : s->rows) fields.push_back(row.place.name);
+        Json arguments = Json::array();
+        for (uint32_t a : s->arguments) arguments.push_back(a);
+        sections.push_back({{"name", s->name},
+                            {"reader", s->reader},
+                            {"arguments", arguments},
+                            {"fields", fields}});
+    }
+    return {{"name", kind.name},
+            {"title", kind.title},
+            {"extensions", extensions},
+            {"version_offset", kind.version_offset},
+            {"written_version", float_json(kind.written_version)},
+            {"oldest_version", float_json(kind.oldest_version)},
+            {"has_upgrades", kind.has_upgrades},
+            {"layout_size", kind.layout_size},
+            {"exact_size", kind.exact_size},
+            {"creator", creator},
+            {"upgrader", kind.upgrade ? Json(kind.upgrade.export_name) : Json(nullptr)},
+            {"sections", sections}};
+}
+
+Json kinds_json() {
+    Json exports = Json::object();
+#define VORUFI_LISTED(name, runs, result, ...)                                                  \
+    exports[#name] = {{"params", Json::array({__VA_ARGS__})}, {"result", #result}};
+#include "export_list.inc"
+#undef VORUFI_LISTED
+    static_assert(std::is_signed_v<fi_status>);
+    Json kinds = Json::array();
+    for (const Kind &kind : vorufi::cli::kinds()) kinds.push_back(kind_json(kind));
+    return {{"kinds", kinds},
+            {"exports", exports},
+            {"statuses",
+             {{"FI_OK", FI_OK},
+              {"FI_OPEN_FAILED", FI_OPEN_FAILED},
+              {"FI_BAD_VERSION", FI_BAD_VERSION},
+              {"FI_SIZE_FAILED", FI_SIZE_FAILED}}},
+            {"status_bytes", sizeof(fi_status)},
+            {"constants",
+             {{"MAX_CHANNELS", MAX_CHANNELS},
+              {"CHANNEL_DATA_OFFSET", CHANNEL_DATA_OFFSET},
+              {"SPC_LABEL_SIZE", SPC_LABEL_SIZE},
+              {"MIN_FORMAT_VERSION", float_json(MIN_FORMAT_VERSION)}}}};
+}
+
+} // namespace
+
+extern "C" {
+
+char *vorufi_inspect_kinds(void) {
+    return answer(nullptr, [] { return kinds_json(); });
+}
+
+char *vorufi_inspect_identify(const char *path, const char *kind) {
+    return answer(path, [&] {
+        if (!path) throw UsageError("no path");
+        return info_json(path, identify(path, kind_given(kind)));
+    });
+}
+
+char *vorufi_inspect_describe(const char *path, const char *kind, const char *const *sections) {
+    return answer(path, [&] {
+        if (!path) throw UsageError("no path");
+        const Kind *given = kind_given(kind);
+        Identified id = whole_file(path, given);
+        std::vector<const vorufi::frame::Section *> chosen;
+        if (!sections) {
+            chosen = select_sections(*id.kind, {});
+        } else if (*sections) {
+            std::vector<std::string> names;
+            for (const char *const *name = sections; *name; ++name) names.emplace_back(*name);
+            chosen = select_sections(*id.kind, names);
+        }
+        return show_json(path, id, read_all(id, path, chosen));
+    });
+}
+
+int vorufi_inspect_whole(const char *path, const char *kind, double *version, char **error) {
+    char *refused = nullptr;
+    bool whole = attempt(
+        path,
+        [&] {
+            if (!path || !version) throw UsageError("no path or no place for the version");
+            Identified id = whole_file(path, kind_given(kind));
+            *version = float_json(id.probe.version).get<double>();
+        },
+        refused);
+    if (error)
+        *error = refused;
+    else
+        vorufi_inspect_free(refused);
+    return whole ? 1 : 0;
+}
+
+char *vorufi_inspect_diff(const char *a, const char *b, const char *kind) {
+    return answer(nullptr, [&] {
+        if (!a || !b) throw UsageError("no path");
+        return diff_json(a, b, compare(a, b, kind_given(kind)));
+    });
+}
+
+char *vorufi_inspect_creation(const char *path, const char *kind) {
+    return answer(path, [&] {
+        if (!path || !kind) throw UsageError("no path or no kind");
+        return creation_json(path, *kind_given(kind));
+    });
+}
+
+char *vorufi_inspect_upgrading(const char *path, const char *kind) {
+    return answer(path, [&] {
+        if (!path) throw UsageError("no path");
+        return upgrading_json(path, kind_given(kind));
+    });
+}
+
+void vorufi_inspect_free(char *json) { std::free(json); }
+
+} // extern "C"

@@ -1,0 +1,54 @@
+"""Files as the vorufi command tells them: the inspector's documents
+(libvorufi_inspect.so, the command's own code) turned into Python."""
+
+import ctypes
+import os
+
+from ._native import CATALOG, encoded_path, inspect, whole_version
+
+KINDS = CATALOG["kinds"]
+KIND_BY_NAME = {kind["name"]: kind for kind in KINDS}
+
+
+def _kind_name(kind):
+    return None if kind is None else kind.encode()
+
+
+def _section_names(sections):
+    """None for every section, else a NULL-terminated array of the names."""
+    if sections is None:
+        return None
+    if isinstance(sections, str):
+        sections = [sections]
+    names = [os.fsencode(name) for name in sections]
+    return (ctypes.c_char_p * (len(names) + 1))(*names, None)
+
+
+def identify(path, kind=None):
+    """The file as `vorufi info --json` gives it: kind, version, size and damage."""
+    return inspect("vorufi_inspect_identify", encoded_path(path), _kind_name(kind))
+
+
+def read(path, kind=None, sections=None):
+    """Every section of a file (or those named) as `vorufi show --json` gives them.
+
+    A dict with the file's kind, version, size and damage, and under
+    "sections" each section's reader and its fields by layout name, each
+    with its type, offset, width, value and whether it is a substitute
+    (a fixed or older-form value, the field not being in a file this old).
+    FileError for a file that is missing, damaged or of another kind;
+    ValueError for a kind or section that does not exist.
+    """
+    return inspect("vorufi_inspect_describe", encoded_path(path), _kind_name(kind),
+                   _section_names(sections))
+
+
+def whole(path, kind=None):
+    """The version of a whole file as `vorufi show` gives it (0.61), without
+    a document: FileError unless the file is whole (of `kind`, if given)."""
+    return whole_version(encoded_path(path), _kind_name(kind))
+
+
+def diff(a, b, kind=None):
+    """The fields that differ between two files of one kind, as `vorufi diff --json` gives them."""
+    return inspect("vorufi_inspect_diff", encoded_path(a), encoded_path(b), _kind_name(kind))

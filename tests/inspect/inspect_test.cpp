@@ -1,0 +1,185 @@
+// The inspector's C interface against the command: the same documents by
+// construction, and its errors as the command words them.
+#include "vorufi_inspect.h"
+
+#include "cli/run_command.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json taken(char *text) {
+    EXPECT_NE(text, nullptr);
+    if (!text) return nullptr;
+    std::unique_ptr<char, void (*)(char *)> held(text, vorufi_inspect_free);
+    return Json::parse(text);
+}
+
+Json command_json(const std::vector<std::string> &args) {
+    vt::Outcome o = vt::vorufi(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return Json::parse(o.out);
+}
+
+// The command's one line on standard error, without "vorufi: ".
+std::string command_error(const std::vector<std::string> &args) {
+    vt::Outcome o = vt::vorufi(args);
+    EXPECT_NE(o.status, 0);
+    return o.err.substr(0, o.err.size() - 1).substr(std::string("vorufi: ").size());
+}
+
+std::vector<std::string> creatable_kinds() {
+    std::vector<std::string> names;
+    Json all = taken(vorufi_inspect_kinds());
+    for (const auto &kind : all["kinds"])
+        if (!kind["creator"].is_null()) names.push_back(kind["name"]);
+    return names;
+}
+
+TEST(Inspect, DocumentsAreTheCommandsForEveryKind) {
+    vt::TempDir dir;
+    std::vector<std::string> kinds = creatable_kinds();
+    ASSERT_GE(kinds.size(), 8u);
+    for (const std::string &kind : kinds) {
+        SCOPED_TRACE(kind);
+        std::string a = dir.path("a." + kind), b = dir.path("b." + kind);
+        ASSERT_EQ(vt::vorufi({"new", kind, a}).status, 0);
+        ASSERT_EQ(vt::vorufi({"new", kind, b}).status, 0);
+        auto bytes = vt::read_file(b);
+        for (size_t at = 64; at < bytes.size(); at += 97) bytes[at] ^= 0x5A;
+        vt::write_file(b, bytes);
+        const char *k = kind.c_str();
+        EXPECT_EQ(taken(vorufi_inspect_identify(a.c_str(), k)),
+                  command_json({"info", "--json", "--kind", kind, a})[0]);
+        EXPECT_EQ(taken(vorufi_inspect_describe(a.c_str(), k, nullptr)),
+                  command_json({"show", "--json", "--kind", kind, a}));
+        EXPECT_EQ(taken(vorufi_inspect_diff(a.c_str(), b.c_str(), k)),
+                  command_json({"diff", "--json", "--kind", kind, a, b}));
+    }
+}
+
+TEST(Inspect, SectionsAreChosenAndOldFilesMarkTheirSubstitutes) {
+    vt::TempDir dir;
+    std::string path = dir.path("old.spc");
+    ASSERT_EQ(vt::vorufi({"new", "spc", path}).status, 0);
+    vt::set_version(path, 0.3f);
+    const char *two[] = {"data", "parameters2", nullptr};
+    Json chosen = taken(vorufi_inspect_describe(path.c_str(), nullptr, two));
+    EXPECT_EQ(chosen, command_json({"show", "--json", "--section", "parameters2", "--section",
+                                    "data", path}));
+    const char *none[] = {nullptr};
+    Json bare = taken(vorufi_inspect_describe(path.c_str(), nullptr, none));
+    EXPECT_EQ(bare["sections"], Json::object());
+    EXPECT_EQ(bare["version"], 0.3);
+    EXPECT_EQ(bare["current"], false);
+}
+
+TEST(Inspect, ErrorsAreTheCommandsWords) {
+    vt::TempDir dir;
+    std::string settings = dir.path("s.qzf"), short_file = dir.path("short.qzf");
+    ASSERT_EQ(vt::vorufi({"new", "qzf", settings}).status, 0);
+    auto bytes = vt::read_file(settings);
+    bytes.resize(100);
+    vt::write_file(short_file, bytes);
+    std::filesystem::create_directory(dir.path("folder.qzf"));
+    vt::write_file(dir.path("notes.txt"), {1, 2});
+    for (std::string name : {"missing.qzf", "short.qzf", "folder.qzf", "notes.txt"}) {
+        SCOPED_TRACE(name);
+        std::string path = dir.path(name);
+        Json e = taken(vorufi_inspect_describe(path.c_str(), nullptr, nullptr));
+        EXPECT_EQ(e["cause"], "file");
+        EXPECT_EQ(e["file"], path);
+        EXPECT_EQ(e["error"], command_error({"show", path}));
+    }
+    // A damaged file is still identified, with its damage.
+    Json info = taken(vorufi_inspect_identify(short_file.c_str(), nullptr));
+    EXPECT_EQ(info, Json::parse(vt::vorufi({"info", "--json", short_file}).out)[0]);
+    EXPECT_EQ(info["damaged"], true);
+
+    // The check without a document refuses as describe does.
+    double version = -1;
+    char *error = nullptr;
+    EXPECT_EQ(vorufi_inspect_whole(short_file.c_str(), nullptr, &version, &error), 0);
+    EXPECT_EQ(taken(error), taken(vorufi_inspect_describe(short_file.c_str(), nullptr, nullptr)));
+    EXPECT_EQ(version, -1);
+    EXPECT_EQ(vorufi_inspect_whole(settings.c_str(), "qzf", &version, &error), 1);
+    EXPECT_EQ(error, nullptr);
+    EXPECT_EQ(Json(version), command_json({"info", "--json", settings})[0]["version"]);
+    EXPECT_EQ(vorufi_inspect_whole(settings.c_str(), "spc", &version, nullptr), 0);
+
+    const char *nothing[] = {"nothing", nullptr};
+    Json section = taken(vorufi_inspect_describe(settings.c_str(), nullptr, nothing));
+    EXPECT_EQ(section["cause"], "usage");
+    EXPECT_EQ(section["error"], command_error({"show", "--section", "nothing", settings}));
+    Json kind = taken(vorufi_inspect_identify(settings.c_str(), "nothing"));
+    EXPECT_EQ(kind["cause"], "usage");
+    EXPECT_NE(kind["error"].get<std::string>().find("unknown kind 'nothing' (known: spc, "),
+              std::string::npos);
+    Json two_kinds = taken(vorufi_inspect_diff(settings.c_str(), dir.path("x.spc").c_str(), nullptr));
+    EXPECT_EQ(two_kinds["cause"], "file");
+    EXPECT_EQ(taken(vorufi_inspect_identify(nullptr, nullptr))["cause"], "usage");
+}
+
+TEST(Inspect, KindsNameTheExportsThatMakeAndUpgradeThem) {
+    Json all = taken(vorufi_inspect_kinds());
+    const Json &exports = all["exports"];
+    EXPECT_EQ(exports["create_spc"]["params"],
+              Json::parse(R"(["flag", "path", "u32", "in:raw", "in:raw"])"));
+    EXPECT_EQ(exports["close_dat"]["result"], "void");
+    std::vector<std::string> upgradable;
+    for (const Json &kind : all["kinds"]) {
+        for (const Json &call : kind["creator"].is_null() ? Json::array() : kind["creator"])
+            EXPECT_TRUE(exports.contains(call["export"])) << call;
+        if (!kind["upgrader"].is_null()) {
+            EXPECT_TRUE(exports.contains(kind["upgrader"]));
+            upgradable.push_back(kind["name"]);
+        }
+        EXPECT_FALSE(kind["sections"].empty()) << kind["name"];
+    }
+    EXPECT_EQ(upgradable, (std::vector<std::string>{"spc", "cfg", "csp"}));
+    EXPECT_EQ(all["statuses"]["FI_BAD_VERSION"], FI_BAD_VERSION);
+}
+
+TEST(Inspect, CreationAndUpgradingAreTheCommandsCalls) {
+    vt::TempDir dir;
+    EXPECT_EQ(taken(vorufi_inspect_creation(dir.path("t.oxd").c_str(), "oxide")),
+              Json::parse(R"({"calls": [{"export": "create_oxide", "arguments": [0]},
+                  {"export": "write_oxide_table", "arguments": [{"zeros": 400}]}]})"));
+    Json none = taken(vorufi_inspect_creation(dir.path("t.eng").c_str(), "eng"));
+    EXPECT_EQ(none["cause"], "usage");
+    EXPECT_EQ(none["error"], "the library makes no new energy table");
+    EXPECT_EQ(taken(vorufi_inspect_creation(dir.path("").c_str(), "qzf"))["cause"], "file");
+
+    std::string old = dir.path("old.spc");
+    ASSERT_EQ(vt::vorufi({"new", "spc", old}).status, 0);
+    auto bytes = vt::read_file(old);
+    vt::put<uint32_t>(bytes, 4, 0x78563412);
+    vt::write_file(old, bytes);
+    vt::set_version(old, 0.5f);
+    Json plan = taken(vorufi_inspect_upgrading(old.c_str(), nullptr));
+    EXPECT_EQ(plan["current"], false);
+    EXPECT_EQ(plan["path"], std::filesystem::absolute(old).lexically_normal().string());
+    EXPECT_EQ(plan["calls"], Json::parse(R"([{"export": "spc_update",
+                                               "arguments": [2018915346]}])"));
+    ASSERT_EQ(vt::vorufi({"upgrade", old}).status, 0);
+    plan = taken(vorufi_inspect_upgrading(old.c_str(), nullptr));
+    EXPECT_EQ(plan["current"], true);
+    EXPECT_EQ(plan["calls"], Json::array());
+
+    std::string settings = dir.path("s.qzf");
+    ASSERT_EQ(vt::vorufi({"new", "qzf", settings}).status, 0);
+    Json refused = taken(vorufi_inspect_upgrading(settings.c_str(), nullptr));
+    EXPECT_EQ(refused["cause"], "usage");
+    EXPECT_EQ(refused["error"], "a quantification settings file has no upgrade");
+}
+
+} // namespace
