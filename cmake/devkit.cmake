@@ -22,6 +22,7 @@ file(GLOB VORUFI_PUBLIC_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/vo
 
 add_custom_command(
   OUTPUT ${VORUFI_KIT_ZIP} ${VORUFI_KIT_MSVC_LIB} ${VORUFI_KIT_MINGW_LIB} ${VORUFI_KIT_DLL}
+         ${VORUFI_KIT_DIR}/examples/spectrum_road.c
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VORUFI_KIT_DIR} ${VORUFI_KIT_ZIP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VORUFI_KIT_DIR}/bin ${VORUFI_KIT_DIR}/lib
           ${VORUFI_KIT_DIR}/include/vorufi ${VORUFI_KIT_DIR}/debug ${VORUFI_KIT_DIR}/examples
@@ -55,7 +56,6 @@ set(VORUFI_KIT_CLIENTS ${CMAKE_BINARY_DIR}/devkit/clients)
 foreach(flavour mingw msvc)
   set(client kit_client_${flavour})
   add_executable(${client} ${VORUFI_KIT_DIR}/examples/spectrum_road.c)
-  set_source_files_properties(${VORUFI_KIT_DIR}/examples/spectrum_road.c PROPERTIES GENERATED ON)
   set_target_properties(${client} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VORUFI_KIT_CLIENTS})
   add_custom_command(TARGET ${client} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy ${VORUFI_KIT_DLL} ${VORUFI_KIT_CLIENTS}/ VERBATIM)
