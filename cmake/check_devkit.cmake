@@ -1,0 +1,40 @@
+# Checks the Windows developer kit: its zip is named with the release and
+# holds the kit's folder; the DLL in it is stripped and names its separate
+# debug file, which holds the debug information; the example client's
+# source, the changelog and the headers are there.
+#   cmake -DKIT_DIR=... -DKIT_ZIP=... -DRELEASE=... -DOBJDUMP=... -P check_devkit.cmake
+get_filename_component(zip_name "${KIT_ZIP}" NAME)
+if(NOT zip_name STREQUAL "vorufi32-devkit-${RELEASE}.zip")
+  message(FATAL_ERROR "the kit's zip is ${zip_name}, not named with the release ${RELEASE}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${KIT_ZIP}" OUTPUT_VARIABLE listed RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot list ${KIT_ZIP}")
+endif()
+set(folder "vorufi32-devkit-${RELEASE}")
+foreach(member bin/vorufi32.dll debug/vorufi32.dll.debug examples/spectrum_road.c CHANGES.txt
+               README.txt include/vorufi/vorufi.h lib/vorufi32.lib lib/libvorufi32.dll.a)
+  string(FIND "${listed}" "${folder}/${member}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the kit's zip lacks ${folder}/${member}")
+  endif()
+endforeach()
+
+function(sections file out)
+  execute_process(COMMAND ${OBJDUMP} -h "${file}" OUTPUT_VARIABLE text RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot read the sections of ${file}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+sections("${KIT_DIR}/bin/vorufi32.dll" dll)
+sections("${KIT_DIR}/debug/vorufi32.dll.debug" debug)
+if(dll MATCHES "\\.debug_info")
+  message(FATAL_ERROR "the kit's DLL still holds debug information")
+endif()
+if(NOT dll MATCHES "\\.gnu_debuglink")
+  message(FATAL_ERROR "the kit's DLL does not name its debug file")
+endif()
+if(NOT debug MATCHES "\\.debug_info")
+  message(FATAL_ERROR "the kit's debug file holds no debug information")
+endif()
