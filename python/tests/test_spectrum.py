@@ -21,9 +21,16 @@ def test_created_spectrum_reads_back_as_stored(tmp_path):
         assert s.version == float(vorufi.__version__)
     data = vorufi.read(path)["sections"]["data"]["fields"]
     assert data["channel_count"]["value"] == len(counts)
+    # The spectrum as numpy sees it: its channels.
+    assert len(again) == len(counts)
+    assert np.asarray(again) is again.channels
+    assert np.asarray(again, dtype=np.float64).tolist() == counts.tolist()
+    assert np.array(again).tolist() == counts.tolist() and not np.shares_memory(
+        np.array(again), again.channels)
     # Sections as attributes: the values read() gives.
     parameters = vorufi.read(path)["sections"]["parameters2"]["fields"]
     assert again.parameters2 == {name: f["value"] for name, f in parameters.items()}
+    assert isinstance(again.parameters2["parameters_block"], bytes)  # raw fields are bytes
     with pytest.raises(AttributeError):
         again.no_such_section
 
@@ -69,7 +76,7 @@ def test_a_failed_call_names_path_export_and_status(tmp_path):
     with pytest.raises(vorufi.FileError) as raised:
         vorufi.Spectrum.create(path, [1, 2])
     e = raised.value
-    assert (e.path, e.export, e.status) == (path, "create_spc", "FI_OPEN_FAILED")
+    assert (e.path, e.filename, e.export, e.status) == (path, path, "create_spc", "FI_OPEN_FAILED")
     assert str(e) == f"{path}: create_spc returned FI_OPEN_FAILED"
 
 

@@ -29,6 +29,17 @@ def identify(path, kind=None):
     return inspect("vorufi_inspect_identify", encoded_path(path), _kind_name(kind))
 
 
+def _raw_as_bytes(document):
+    """The document with each raw field's hex text (or list of them) as bytes."""
+    for section in document["sections"].values():
+        for field in section["fields"].values():
+            if field["type"] == "raw":
+                value = field["value"]
+                field["value"] = ([bytes.fromhex(v) for v in value] if isinstance(value, list)
+                                  else bytes.fromhex(value))
+    return document
+
+
 def read(path, kind=None, sections=None):
     """Every section of a file (or those named) as `vorufi show --json` gives them.
 
@@ -36,11 +47,13 @@ def read(path, kind=None, sections=None):
     "sections" each section's reader and its fields by layout name, each
     with its type, offset, width, value and whether it is a substitute
     (a fixed or older-form value, the field not being in a file this old).
+    The one difference from the command's JSON: a raw field's value is
+    bytes (a list of bytes for a field of blocks), where JSON has hex text.
     FileError for a file that is missing, damaged or of another kind;
     ValueError for a kind or section that does not exist.
     """
-    return inspect("vorufi_inspect_describe", encoded_path(path), _kind_name(kind),
-                   _section_names(sections))
+    return _raw_as_bytes(inspect("vorufi_inspect_describe", encoded_path(path),
+                                 _kind_name(kind), _section_names(sections)))
 
 
 def whole(path, kind=None):
@@ -52,3 +65,4 @@ def whole(path, kind=None):
 def diff(a, b, kind=None):
     """The fields that differ between two files of one kind, as `vorufi diff --json` gives them."""
     return inspect("vorufi_inspect_diff", encoded_path(a), encoded_path(b), _kind_name(kind))
+

@@ -11,21 +11,39 @@ LIBRARY_FILE = "libvorufi32.so"
 INSPECTOR_FILE = "libvorufi_inspect.so"
 
 
-class FileError(Exception):
+class FileError(OSError):
     """A file the library could not take, or one that is not what was asked for.
 
-    `path` is the file, `export` the library call that failed (None when the
+    An OSError: `filename` (also `path`) is the file, `errno` the system's
+    error number and `strerror` its words where the system gave the reason
+    (else None); `export` is the library call that failed (None when the
     file was refused before any call) and `status` its status name.
+    str() is the message alone, in the vorufi command's words.
     """
 
-    def __init__(self, message, path=None, export=None, status=None):
+    def __init__(self, message, path=None, export=None, status=None, errno=None):
         super().__init__(message)
-        self.path = path
+        self.message = message
+        self.errno = errno
+        self.strerror = os.strerror(errno) if errno else None
+        self.filename = path
         self.export = export
         self.status = status
 
+    @property
+    def path(self):
+        """The file, as `filename`."""
+        return self.filename
+
+    def __str__(self):
+        return self.message
+
+    def __reduce__(self):
+        return (type(self), (self.message, self.filename, self.export, self.status, self.errno))
+
 
 FileError.__module__ = "vorufi"  # shown as vorufi.FileError, where it is exported
+
 
 
 def _candidates(file_name, loader_name):
@@ -114,7 +132,7 @@ def _raise(document):
     if document["cause"] == "usage":
         raise ValueError(error)
     if document["cause"] == "file":
-        raise FileError(error, path=document.get("file"))
+        raise FileError(error, path=document.get("file"), errno=document.get("errno"))
     raise RuntimeError(error)
 
 

@@ -41,7 +41,8 @@ class Spectrum:
     """A spectrum file (.spc).
 
     `channels` holds the stored channels (numpy int32, as many as the file
-    says, read when the object is made) and `version` the file's version.
+    says, read when the object is made) and `version` the file's version;
+    `np.asarray(spectrum)` is the channels and `len(spectrum)` their count.
     The label and the other sections are read when first asked for (so
     that reading many spectra costs one call each): `label`, and attributes
     named after the sections (e.g. `parameters2`), each a dict of field
@@ -64,6 +65,7 @@ class Spectrum:
 
     @property
     def label(self):
+        """The spectrum's label (str); set it, then `save`, to store another."""
         if self._label is None:
             buffer = ctypes.create_string_buffer(LABEL_SIZE)
             call("read_spc_spect_label", self.path, buffer)
@@ -74,6 +76,14 @@ class Spectrum:
     def label(self, text):
         _label_bytes(text)
         self._label = text
+
+    def __len__(self):
+        return len(self.channels)
+
+    def __array__(self, dtype=None, copy=None):
+        if copy:
+            return np.array(self.channels, dtype=dtype, copy=True)
+        return self.channels if dtype is None else self.channels.astype(dtype, copy=False)
 
     def __getattr__(self, name):
         if name.startswith("_"):
