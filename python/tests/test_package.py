@@ -43,6 +43,35 @@ def test_create_default_refuses_what_it_cannot_make(tmp_path):
         vorufi.create_default("qzf", str(tmp_path))
 
 
+def default_bytes(kind, name, directory):
+    directory.mkdir(exist_ok=True)
+    vorufi.create_default(kind, str(directory / name))
+    return (directory / name).read_bytes()
+
+
+@pytest.mark.parametrize("kind, name, existing", [
+    # Longer than its layout: the old bytes past the end must go.
+    ("sem", "big.sem", lambda path: vorufi.create_default("sem", path)),
+    # Another kind's larger file, whose content would outlive the new one.
+    ("qzf", "settings.cfg", lambda path: vorufi.create_default("cfg", path)),
+])
+def test_create_default_replaces_an_existing_file_only_when_told(tmp_path, kind, name, existing):
+    path = str(tmp_path / name)
+    existing(path)
+    with open(path, "ab") as f:
+        f.write(b"\x5a" * 5000)
+    before = open(path, "rb").read()
+    with pytest.raises(vorufi.FileError) as raised:
+        vorufi.create_default(kind, path)
+    assert raised.value.errno == errno.EEXIST and raised.value.filename == path
+    assert str(raised.value) == f"{path}: already exists; give overwrite=True to replace it"
+    assert open(path, "rb").read() == before
+    vorufi.create_default(kind, path, overwrite=True)
+    assert open(path, "rb").read() == default_bytes(kind, name, tmp_path / "fresh")
+    info = vorufi.identify(path, kind)
+    assert not info["damaged"] and info["current"] is not False
+
+
 def test_file_errors_are_os_errors_with_the_system_s_number(tmp_path):
     (tmp_path / "plain.spc").write_bytes(b"")
     cases = [(tmp_path / "missing.spc", errno.ENOENT, "no such file"),

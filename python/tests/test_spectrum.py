@@ -1,7 +1,9 @@
 """vorufi.Spectrum: numpy channels, label and sections, written through the
 library's writers, and the way into HyperSpy."""
 
+import errno
 import os
+import struct
 
 import numpy as np
 import pytest
@@ -53,7 +55,7 @@ def test_save_writes_channels_and_label(tmp_path):
     s.save()
     back = vorufi.Spectrum(path)
     assert back.channels.tolist() == [7, 8] and back.label == "after"
-    assert vorufi.Spectrum.create(path, []).channels.size == 0
+    assert vorufi.Spectrum.create(path, [], overwrite=True).channels.size == 0
 
 
 @pytest.mark.parametrize("channels, label, words", [
@@ -69,6 +71,28 @@ def test_bad_channels_or_labels_are_refused_before_any_write(tmp_path, channels,
     with pytest.raises(ValueError, match=words):
         vorufi.Spectrum.create(str(path), channels, label=label)
     assert not path.exists()
+
+
+def test_create_replaces_an_old_spectrum_only_when_told(tmp_path):
+    """An old file's analysis blocks must not outlive it as the new file's
+    fields: the whole file is replaced."""
+    path = str(tmp_path / "s.spc")
+    vorufi.Spectrum.create(path, [1, 2, 3], label="new")
+    fresh = open(path, "rb").read()
+    old = bytearray(fresh)
+    old[0:4] = struct.pack("<f", 0.45)
+    old[640:3840] = bytes(range(256)) * 12 + bytes(128)
+    open(path, "wb").write(bytes(old) + b"tail")
+    assert vorufi.identify(path)["current"] is False
+    with pytest.raises(vorufi.FileError) as raised:
+        vorufi.Spectrum.create(path, [1, 2, 3], label="new")
+    assert raised.value.errno == errno.EEXIST and raised.value.filename == path
+    assert "already exists; give overwrite=True" in str(raised.value)
+    assert open(path, "rb").read() == bytes(old) + b"tail"
+    made = vorufi.Spectrum.create(path, [1, 2, 3], label="new", overwrite=True)
+    assert open(path, "rb").read() == fresh
+    info = vorufi.identify(path)
+    assert info["current"] is True and not info["damaged"] and made.version == info["version"]
 
 
 def test_a_failed_call_names_path_export_and_status(tmp_path):

@@ -2,9 +2,10 @@
 (libvorufi_inspect.so, the command's own code) turned into Python."""
 
 import ctypes
+import errno
 import os
 
-from ._native import CATALOG, encoded_path, inspect, whole_version
+from ._native import CATALOG, FileError, encoded_path, inspect, run_calls, whole_version
 
 KINDS = CATALOG["kinds"]
 KIND_BY_NAME = {kind["name"]: kind for kind in KINDS}
@@ -66,3 +67,31 @@ def diff(a, b, kind=None):
     """The fields that differ between two files of one kind, as `vorufi diff --json` gives them."""
     return inspect("vorufi_inspect_diff", encoded_path(a), encoded_path(b), _kind_name(kind))
 
+
+def create(kind, path, overwrite):
+    """Lays down the default file of `kind` at `path` as `vorufi new` does.
+
+    An existing path is refused (FileError, errno EEXIST) unless
+    `overwrite`, when the file is first emptied, so that nothing of it
+    outlives the new one. The new file is checked as `vorufi info --kind`
+    tells it: FileError unless it is whole (and current, for a kind with
+    upgrades).
+    """
+    path = os.fspath(path)
+    plan = inspect("vorufi_inspect_creation", encoded_path(path), kind.encode())
+    if os.path.lexists(path):
+        if not overwrite:
+            raise FileError(f"{path}: already exists; give overwrite=True to replace it",
+                            path=path, errno=errno.EEXIST)
+        try:
+            os.truncate(path, 0)
+        except FileNotFoundError:
+            pass  # a link to nothing: the creator makes what it names
+        except OSError as e:
+            raise FileError(f"{path}: cannot be replaced: {e.strerror}", path=path,
+                            errno=e.errno) from None
+    run_calls(plan["calls"], path)
+    made = identify(path, kind)
+    if made["damaged"] or made["current"] is False:
+        reason = made["damage"][0] if made["damage"] else f"version {made['version']}"
+        raise FileError(f"{path}: made, but not a whole current file: {reason}", path=path)

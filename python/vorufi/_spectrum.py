@@ -5,8 +5,8 @@ import os
 
 import numpy as np
 
-from ._inspector import KIND_BY_NAME, read, whole
-from ._native import CATALOG, call, check, encoded_path, function, inspect, run_calls
+from ._inspector import KIND_BY_NAME, create, read, whole
+from ._native import CATALOG, call, check, encoded_path, function
 
 MAX_CHANNELS = CATALOG["constants"]["MAX_CHANNELS"]
 LABEL_SIZE = CATALOG["constants"]["SPC_LABEL_SIZE"]
@@ -127,12 +127,19 @@ class Spectrum:
         self.channels = row[:count].copy()
 
     @classmethod
-    def create(cls, path, channels, label=""):
-        """A new spectrum file holding `channels` and `label`; an existing file is replaced."""
+    def create(cls, path, channels, label="", overwrite=False):
+        """A new spectrum file holding `channels` and `label`, as `vorufi new spc`
+        makes it and then written through the library's writers.
+
+        An existing path is refused (FileError, errno EEXIST) unless
+        `overwrite=True`, which replaces the whole file (see
+        `vorufi.create_default`). ValueError for channels or a label that
+        do not fit: nothing is written unless everything fits.
+        """
         path = os.fspath(path)
         row, count = _channel_array(channels)
         label = _label_bytes(label)
-        run_calls(inspect("vorufi_inspect_creation", encoded_path(path), b"spc")["calls"], path)
+        create("spc", path, overwrite)
         call("write_spc_data", path, ctypes.byref(ctypes.c_int16(count)), row.ctypes.data)
         call("write_spc_spect_label", path, label)
         return cls(path)
