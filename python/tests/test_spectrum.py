@@ -65,12 +65,38 @@ def test_save_writes_channels_and_label(tmp_path):
     ([2**31], "", "32-bit"),
     ([1], "x" * 256, "at most 255"),
     ([1], "a\0b", "without NUL"),
+    ([1], "Fe K\u03b1", r"label: 'Fe K\u03b1' holds '\u03b1', which cp1252 cannot store"),
+    ([1], "\u20ac" * 128, "at most 255 bytes"),  # three bytes each in UTF-8, given below
 ])
 def test_bad_channels_or_labels_are_refused_before_any_write(tmp_path, channels, label, words):
     path = tmp_path / "bad.spc"
+    encoding = "utf-8" if label.startswith("\u20ac") else "cp1252"
     with pytest.raises(ValueError, match=words):
-        vorufi.Spectrum.create(str(path), channels, label=label)
+        vorufi.Spectrum.create(str(path), channels, label=label, encoding=encoding)
     assert not path.exists()
+
+
+@pytest.mark.parametrize("label, encoding, stored", [
+    ("5 \u20ac \u2013 \u201cFe\u201d", None, b"5 \x80 \x96 \x93Fe\x94"),  # code page 1252
+    ("Fe K\u03b1", "utf-8", "Fe K\u03b1".encode()),
+    (b"Fe K\xe1", None, b"Fe K\xe1"),  # bytes as they are
+])
+def test_labels_are_stored_in_the_encoding_given(tmp_path, label, encoding, stored):
+    path = str(tmp_path / "l.spc")
+    given = {} if encoding is None else {"encoding": encoding}
+    s = vorufi.Spectrum.create(path, [1], label=label, **given)
+    offset = vorufi.read(path)["sections"]["spect_label"]["fields"]["spect_label"]["offset"]
+    assert open(path, "rb").read()[offset:offset + len(stored) + 1] == stored + b"\0"
+    # A spectrum's label is stored in its encoding; what that cannot hold is refused.
+    with pytest.raises(vorufi.EncodingError) as raised:
+        s.label = "\ud800" if encoding else "K\u03b2"  # a lone surrogate: no UTF-8
+    assert isinstance(raised.value, ValueError) and raised.value.field == "label"
+    assert raised.value.encoding == (encoding or "cp1252") and raised.value.position == (
+        0 if encoding else 1)
+    again = vorufi.Spectrum(path, **given)
+    again.label = label * 2
+    again.save()
+    assert open(path, "rb").read()[offset:offset + 2 * len(stored) + 1] == stored * 2 + b"\0"
 
 
 def test_create_replaces_an_old_spectrum_only_when_told(tmp_path):

@@ -11,12 +11,12 @@ libvorufi_inspect.so, decides kinds, damage and how values read).
 import os
 
 from ._inspector import KINDS, create, diff, identify, read
-from ._native import FileError, encoded_path, inspect, run_calls
+from ._native import EncodingError, FileError, encoded_path, inspect, run_calls
 from ._spectrum import Spectrum
 from ._version import __version__
 
-__all__ = ["FileError", "Spectrum", "create_default", "diff", "identify", "kinds", "read",
-           "upgrade"]
+__all__ = ["EncodingError", "FileError", "Spectrum", "create_default", "diff", "identify",
+           "kinds", "read", "upgrade"]
 
 
 def kinds():

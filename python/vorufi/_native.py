@@ -45,6 +45,37 @@ class FileError(OSError):
 FileError.__module__ = "vorufi"  # shown as vorufi.FileError, where it is exported
 
 
+class EncodingError(ValueError):
+    """Text for a file that its encoding cannot store, refused before any write.
+
+    `field` names the field, `text` is what was given, `encoding` the
+    codec asked for and `position` the index of the first character it
+    cannot store.
+    """
+
+    def __init__(self, field, text, encoding, position):
+        super().__init__(
+            f"{field}: {text!r} holds {text[position]!r}, which {encoding} cannot store; "
+            f"give other text or another encoding= (such as 'utf-8')")
+        self.field, self.text, self.encoding, self.position = field, text, encoding, position
+
+
+EncodingError.__module__ = "vorufi"
+
+# Text fields hold the workstation's code page unless told otherwise.
+DEFAULT_ENCODING = "cp1252"
+
+
+def encoded_text(field, text, encoding):
+    """`text` (str, or bytes kept as they are) as the bytes a file stores;
+    EncodingError naming `field` when `encoding` cannot hold it."""
+    if not isinstance(text, str):
+        return bytes(text)
+    try:
+        return text.encode(encoding)
+    except UnicodeEncodeError as e:
+        raise EncodingError(field, text, encoding, e.start) from None
+
 
 def _candidates(file_name, loader_name):
     """Where a library is looked for, in order.

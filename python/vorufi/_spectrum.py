@@ -6,7 +6,7 @@ import os
 import numpy as np
 
 from ._inspector import KIND_BY_NAME, create, read, whole
-from ._native import CATALOG, call, check, encoded_path, function
+from ._native import CATALOG, DEFAULT_ENCODING, call, check, encoded_path, encoded_text, function
 
 MAX_CHANNELS = CATALOG["constants"]["MAX_CHANNELS"]
 LABEL_SIZE = CATALOG["constants"]["SPC_LABEL_SIZE"]
@@ -15,8 +15,8 @@ _SECTIONS = [s["name"] for s in KIND_BY_NAME["spc"]["sections"]]
 _read_spc_data = function("read_spc_data")
 
 
-def _label_bytes(label):
-    data = label.encode("latin-1") if isinstance(label, str) else bytes(label)
+def _label_bytes(label, encoding):
+    data = encoded_text("label", label, encoding)
     if b"\0" in data or len(data) >= LABEL_SIZE:
         raise ValueError(f"a label is at most {LABEL_SIZE - 1} bytes without NUL")
     return data.ljust(LABEL_SIZE, b"\0")
@@ -46,11 +46,13 @@ class Spectrum:
     The label and the other sections are read when first asked for (so
     that reading many spectra costs one call each): `label`, and attributes
     named after the sections (e.g. `parameters2`), each a dict of field
-    names and values as `vorufi.read` gives them.
+    names and values as `vorufi.read` gives them. `encoding` is how `save`
+    stores the label (the workstation's code page 1252 unless given).
     """
 
-    def __init__(self, path):
+    def __init__(self, path, encoding=DEFAULT_ENCODING):
         self.path = os.fspath(path)
+        self.encoding = encoding
         self.version = whole(self.path, "spc")  # as `vorufi show` gives it: 0.61
         self._sections = {}
         self._label = None
@@ -74,7 +76,7 @@ class Spectrum:
 
     @label.setter
     def label(self, text):
-        _label_bytes(text)
+        _label_bytes(text, self.encoding)
         self._label = text
 
     def __len__(self):
@@ -121,25 +123,27 @@ class Spectrum:
     def save(self):
         """Writes `channels` and `label` back to the file."""
         row, count = _channel_array(self.channels)
-        label = _label_bytes(self.label)
+        label = _label_bytes(self.label, self.encoding)
         call("write_spc_data", self.path, ctypes.byref(ctypes.c_int16(count)), row.ctypes.data)
         call("write_spc_spect_label", self.path, label)
         self.channels = row[:count].copy()
 
     @classmethod
-    def create(cls, path, channels, label="", overwrite=False):
+    def create(cls, path, channels, label="", overwrite=False, encoding=DEFAULT_ENCODING):
         """A new spectrum file holding `channels` and `label`, as `vorufi new spc`
         makes it and then written through the library's writers.
 
         An existing path is refused (FileError, errno EEXIST) unless
         `overwrite=True`, which replaces the whole file (see
-        `vorufi.create_default`). ValueError for channels or a label that
-        do not fit: nothing is written unless everything fits.
+        `vorufi.create_default`). The label is stored in `encoding` (code
+        page 1252 unless given): EncodingError, a ValueError, for text it
+        cannot hold; ValueError for channels or a label that do not fit.
+        Nothing is written unless everything fits.
         """
         path = os.fspath(path)
         row, count = _channel_array(channels)
-        label = _label_bytes(label)
+        label = _label_bytes(label, encoding)
         create("spc", path, overwrite)
         call("write_spc_data", path, ctypes.byref(ctypes.c_int16(count)), row.ctypes.data)
         call("write_spc_spect_label", path, label)
-        return cls(path)
+        return cls(path, encoding)
