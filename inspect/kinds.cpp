@@ -190,6 +190,7 @@ bool FileBytes::open() const {
     if (!tried_) {
         tried_ = true;
         fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) open_errno_ = errno;
     }
     return fd_ >= 0;
 }
@@ -210,7 +211,8 @@ bool FileBytes::read(uint64_t offset, void *into, size_t n) const {
 
 float FileBytes::version_at(uint32_t offset) const {
     if (!open())
-        throw FileError(fmt::format("{}: cannot be opened for reading", path_.string()));
+        throw FileError(fmt::format("{}: cannot be opened for reading", path_.string()),
+                        open_errno_);
     float version = std::numeric_limits<float>::quiet_NaN();
     uint8_t bytes[4];
     if (read(offset, bytes, 4)) std::memcpy(&version, bytes, 4);
@@ -287,8 +289,10 @@ std::string float_text(float f) {
 Identified identify(const fs::path &path, const Kind *forced) {
     // One stat and, once a kind is in question, one open read from throughout.
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        throw FileError(fmt::format("{}: no such file", path.string()));
+    if (::stat(path.c_str(), &st) != 0) {
+        int stat_errno = errno;
+        throw FileError(fmt::format("{}: no such file", path.string()), stat_errno);
+    }
     if (S_ISDIR(st.st_mode)) throw FileError(fmt::format("{}: is a directory", path.string()));
     if (!S_ISREG(st.st_mode))
         throw FileError(fmt::format("{}: not a regular file", path.string()));

@@ -18,9 +18,13 @@
 
 namespace vorufi::cli {
 
-// A file that the command could not take: one line for standard error.
+// A file that the command could not take: one line for standard error,
+// and the system's errno where the system gave the reason (else 0).
 struct FileError : std::runtime_error {
     using std::runtime_error::runtime_error;
+    FileError(const std::string &message, int system_errno)
+        : std::runtime_error(message), system_errno(system_errno) {}
+    int system_errno = 0;
 };
 // A command line that names something that does not exist (exit status 2).
 struct UsageError : std::runtime_error {
@@ -44,6 +48,7 @@ private:
     bool open() const;
     std::filesystem::path path_;
     mutable int fd_ = -1;
+    mutable int open_errno_ = 0; // why the open failed
     mutable bool tried_ = false;
 };
 

@@ -32,12 +32,14 @@ const Kind *kind_given(const char *name) {
     return kind;
 }
 
-char *error_document(const char *path, const char *cause, const char *message) noexcept {
+char *error_document(const char *path, const char *cause, const char *message,
+                     int system_errno = 0) noexcept {
     try {
         Json j;
         if (path) j["file"] = path;
         j["error"] = message;
         j["cause"] = cause;
+        if (system_errno) j["errno"] = system_errno;
         return copied(j);
     } catch (...) {
         return nullptr;
@@ -51,7 +53,7 @@ template <class Work> bool attempt(const char *path, Work work, char *&error) no
         work();
         return true;
     } catch (const FileError &e) {
-        error = error_document(path, "file", e.what());
+        error = error_document(path, "file", e.what(), e.system_errno);
     } catch (const UsageError &e) {
         error = error_document(path, "usage", e.what());
     } catch (const std::bad_alloc &) {

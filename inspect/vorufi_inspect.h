@@ -3,8 +3,10 @@
    document in memory of its own, to be given back to vorufi_inspect_free,
    or NULL when no memory could be had. A file or request that could not
    be taken gives {"error": message, "cause": "file" | "usage" |
-   "internal"} (with "file" where one file was asked about): the message
-   is the command's, "usage" a kind or section name that does not exist.
+   "internal"} (with "file" where one file was asked about, and "errno",
+   the system's error number, where the system gave the reason): the
+   message is the command's, "usage" a kind or section name that does
+   not exist.
    A kind is a name as `vorufi --kind` takes it; NULL tells it by the name
    and content, as the command does. Native builds only. */
 #ifndef VORUFI_INSPECT_H

@@ -18,9 +18,18 @@ def run_command(*args):
 
 
 def show_json(path, kind=None):
+    """`vorufi show --json` as vorufi.read gives it: the one difference is
+    that a raw field's hex text (or list of them) is bytes there."""
     status, out, err = run_command("show", "--json", *(["--kind", kind] if kind else []), path)
     assert status == 0, err
-    return json.loads(out)
+    document = json.loads(out)
+    for section in document["sections"].values():
+        for field in section["fields"].values():
+            if field["type"] == "raw":
+                hex_text = field["value"]
+                field["value"] = (bytes.fromhex(hex_text) if isinstance(hex_text, str)
+                                  else [bytes.fromhex(h) for h in hex_text])
+    return document
 
 
 def stamped_and_cut(path, kind, version):

@@ -1,6 +1,9 @@
 """Creating, upgrading, finding the library, and the installed package."""
 
+import errno
 import os
+import pickle
+import pydoc
 import struct
 import subprocess
 import sys
@@ -38,6 +41,67 @@ def test_create_default_refuses_what_it_cannot_make(tmp_path):
         vorufi.create_default("nothing", str(tmp_path / "t.x"))
     with pytest.raises(vorufi.FileError, match="is a directory"):
         vorufi.create_default("qzf", str(tmp_path))
+
+
+def default_bytes(kind, name, directory):
+    directory.mkdir(exist_ok=True)
+    vorufi.create_default(kind, str(directory / name))
+    return (directory / name).read_bytes()
+
+
+@pytest.mark.parametrize("kind, name, existing", [
+    # Longer than its layout: the old bytes past the end must go.
+    ("sem", "big.sem", lambda path: vorufi.create_default("sem", path)),
+    # Another kind's larger file, whose content would outlive the new one.
+    ("qzf", "settings.cfg", lambda path: vorufi.create_default("cfg", path)),
+])
+def test_create_default_replaces_an_existing_file_only_when_told(tmp_path, kind, name, existing):
+    path = str(tmp_path / name)
+    existing(path)
+    with open(path, "ab") as f:
+        f.write(b"\x5a" * 5000)
+    before = open(path, "rb").read()
+    with pytest.raises(vorufi.FileError) as raised:
+        vorufi.create_default(kind, path)
+    assert raised.value.errno == errno.EEXIST and raised.value.filename == path
+    assert str(raised.value) == f"{path}: already exists; give overwrite=True to replace it"
+    assert open(path, "rb").read() == before
+    vorufi.create_default(kind, path, overwrite=True)
+    assert open(path, "rb").read() == default_bytes(kind, name, tmp_path / "fresh")
+    info = vorufi.identify(path, kind)
+    assert not info["damaged"] and info["current"] is not False
+
+
+def test_file_errors_are_os_errors_with_the_system_s_number(tmp_path):
+    (tmp_path / "plain.spc").write_bytes(b"")
+    cases = [(tmp_path / "missing.spc", errno.ENOENT, "no such file"),
+             (tmp_path / "plain.spc" / "under.spc", errno.ENOTDIR, "no such file"),
+             (tmp_path, None, "is a directory")]
+    for path, number, words in cases:
+        with pytest.raises(OSError) as raised:
+            vorufi.read(str(path), kind="spc")
+        e = raised.value
+        assert isinstance(e, vorufi.FileError)
+        assert (e.errno, e.filename, e.path) == (number, str(path), str(path))
+        assert e.strerror == (os.strerror(number) if number else None)
+        assert str(e).startswith(f"{path}: {words}")  # the command's words, as before
+        again = pickle.loads(pickle.dumps(e))
+        assert (type(again), str(again), again.errno, again.filename) == (
+            vorufi.FileError, str(e), e.errno, e.filename)
+
+
+def test_every_public_name_has_a_docstring_that_help_shows():
+    assert pydoc.getdoc(vorufi)
+    for name in vorufi.__all__:
+        obj = getattr(vorufi, name)
+        members = [(name, obj)]
+        if isinstance(obj, type):
+            members += [(f"{name}.{m}", getattr(obj, m)) for m, v in vars(obj).items()
+                        if not m.startswith("_")]
+        for shown, member in members:
+            doc = pydoc.getdoc(member)
+            assert doc, f"{shown} has no docstring"
+            assert doc.splitlines()[0] in pydoc.render_doc(obj, renderer=pydoc.plaintext), shown
 
 
 def test_the_command_and_the_package_name_one_release(command):

@@ -1,7 +1,9 @@
 """vorufi.Spectrum: numpy channels, label and sections, written through the
 library's writers, and the way into HyperSpy."""
 
+import errno
 import os
+import struct
 
 import numpy as np
 import pytest
@@ -21,9 +23,16 @@ def test_created_spectrum_reads_back_as_stored(tmp_path):
         assert s.version == float(vorufi.__version__)
     data = vorufi.read(path)["sections"]["data"]["fields"]
     assert data["channel_count"]["value"] == len(counts)
+    # The spectrum as numpy sees it: its channels.
+    assert len(again) == len(counts)
+    assert np.asarray(again) is again.channels
+    assert np.asarray(again, dtype=np.float64).tolist() == counts.tolist()
+    assert np.array(again).tolist() == counts.tolist() and not np.shares_memory(
+        np.array(again), again.channels)
     # Sections as attributes: the values read() gives.
     parameters = vorufi.read(path)["sections"]["parameters2"]["fields"]
     assert again.parameters2 == {name: f["value"] for name, f in parameters.items()}
+    assert isinstance(again.parameters2["parameters_block"], bytes)  # raw fields are bytes
     with pytest.raises(AttributeError):
         again.no_such_section
 
@@ -46,7 +55,7 @@ def test_save_writes_channels_and_label(tmp_path):
     s.save()
     back = vorufi.Spectrum(path)
     assert back.channels.tolist() == [7, 8] and back.label == "after"
-    assert vorufi.Spectrum.create(path, []).channels.size == 0
+    assert vorufi.Spectrum.create(path, [], overwrite=True).channels.size == 0
 
 
 @pytest.mark.parametrize("channels, label, words", [
@@ -56,12 +65,60 @@ def test_save_writes_channels_and_label(tmp_path):
     ([2**31], "", "32-bit"),
     ([1], "x" * 256, "at most 255"),
     ([1], "a\0b", "without NUL"),
+    ([1], "Fe K\u03b1", r"label: 'Fe K\u03b1' holds '\u03b1', which cp1252 cannot store"),
+    ([1], "\u20ac" * 128, "at most 255 bytes"),  # three bytes each in UTF-8, given below
 ])
 def test_bad_channels_or_labels_are_refused_before_any_write(tmp_path, channels, label, words):
     path = tmp_path / "bad.spc"
+    encoding = "utf-8" if label.startswith("\u20ac") else "cp1252"
     with pytest.raises(ValueError, match=words):
-        vorufi.Spectrum.create(str(path), channels, label=label)
+        vorufi.Spectrum.create(str(path), channels, label=label, encoding=encoding)
     assert not path.exists()
+
+
+@pytest.mark.parametrize("label, encoding, stored", [
+    ("5 \u20ac \u2013 \u201cFe\u201d", None, b"5 \x80 \x96 \x93Fe\x94"),  # code page 1252
+    ("Fe K\u03b1", "utf-8", "Fe K\u03b1".encode()),
+    (b"Fe K\xe1", None, b"Fe K\xe1"),  # bytes as they are
+])
+def test_labels_are_stored_in_the_encoding_given(tmp_path, label, encoding, stored):
+    path = str(tmp_path / "l.spc")
+    given = {} if encoding is None else {"encoding": encoding}
+    s = vorufi.Spectrum.create(path, [1], label=label, **given)
+    offset = vorufi.read(path)["sections"]["spect_label"]["fields"]["spect_label"]["offset"]
+    assert open(path, "rb").read()[offset:offset + len(stored) + 1] == stored + b"\0"
+    # A spectrum's label is stored in its encoding; what that cannot hold is refused.
+    with pytest.raises(vorufi.EncodingError) as raised:
+        s.label = "\ud800" if encoding else "K\u03b2"  # a lone surrogate: no UTF-8
+    assert isinstance(raised.value, ValueError) and raised.value.field == "label"
+    assert raised.value.encoding == (encoding or "cp1252") and raised.value.position == (
+        0 if encoding else 1)
+    again = vorufi.Spectrum(path, **given)
+    again.label = label * 2
+    again.save()
+    assert open(path, "rb").read()[offset:offset + 2 * len(stored) + 1] == stored * 2 + b"\0"
+
+
+def test_create_replaces_an_old_spectrum_only_when_told(tmp_path):
+    """An old file's analysis blocks must not outlive it as the new file's
+    fields: the whole file is replaced."""
+    path = str(tmp_path / "s.spc")
+    vorufi.Spectrum.create(path, [1, 2, 3], label="new")
+    fresh = open(path, "rb").read()
+    old = bytearray(fresh)
+    old[0:4] = struct.pack("<f", 0.45)
+    old[640:3840] = bytes(range(256)) * 12 + bytes(128)
+    open(path, "wb").write(bytes(old) + b"tail")
+    assert vorufi.identify(path)["current"] is False
+    with pytest.raises(vorufi.FileError) as raised:
+        vorufi.Spectrum.create(path, [1, 2, 3], label="new")
+    assert raised.value.errno == errno.EEXIST and raised.value.filename == path
+    assert "already exists; give overwrite=True" in str(raised.value)
+    assert open(path, "rb").read() == bytes(old) + b"tail"
+    made = vorufi.Spectrum.create(path, [1, 2, 3], label="new", overwrite=True)
+    assert open(path, "rb").read() == fresh
+    info = vorufi.identify(path)
+    assert info["current"] is True and not info["damaged"] and made.version == info["version"]
 
 
 def test_a_failed_call_names_path_export_and_status(tmp_path):
@@ -69,7 +126,7 @@ def test_a_failed_call_names_path_export_and_status(tmp_path):
     with pytest.raises(vorufi.FileError) as raised:
         vorufi.Spectrum.create(path, [1, 2])
     e = raised.value
-    assert (e.path, e.export, e.status) == (path, "create_spc", "FI_OPEN_FAILED")
+    assert (e.path, e.filename, e.export, e.status) == (path, path, "create_spc", "FI_OPEN_FAILED")
     assert str(e) == f"{path}: create_spc returned FI_OPEN_FAILED"
 
 

@@ -10,13 +10,13 @@ libvorufi_inspect.so, decides kinds, damage and how values read).
 
 import os
 
-from ._inspector import KINDS, diff, identify, read
-from ._native import FileError, encoded_path, inspect, run_calls
+from ._inspector import KINDS, create, diff, identify, read
+from ._native import EncodingError, FileError, encoded_path, inspect, run_calls
 from ._spectrum import Spectrum
 from ._version import __version__
 
-__all__ = ["FileError", "Spectrum", "create_default", "diff", "identify", "kinds", "read",
-           "upgrade"]
+__all__ = ["EncodingError", "FileError", "Spectrum", "create_default", "diff", "identify",
+           "kinds", "read", "upgrade"]
 
 
 def kinds():
@@ -24,12 +24,17 @@ def kinds():
     return [k["name"] for k in KINDS]
 
 
-def create_default(kind, path):
-    """Lays down the default file of `kind` at `path` (replacing what is there),
-    as `vorufi new` makes it."""
-    path = os.fspath(path)
-    run_calls(inspect("vorufi_inspect_creation", encoded_path(path), kind.encode())["calls"],
-              path)
+def create_default(kind, path, overwrite=False):
+    """Lays down the default file of `kind` at `path`, as `vorufi new` makes it.
+
+    An existing path is refused (FileError, errno EEXIST) unless
+    `overwrite=True`, which replaces the whole file: it is emptied first
+    (keeping its permissions; a link's target is the file replaced), so
+    the new file is always one that `identify(path, kind)` calls intact
+    and current. The name's extension is not checked against `kind`.
+    ValueError for a kind that does not exist or has no creator.
+    """
+    create(kind, path, overwrite)
 
 
 def upgrade(path, kind=None):

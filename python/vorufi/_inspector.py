@@ -2,9 +2,10 @@
 (libvorufi_inspect.so, the command's own code) turned into Python."""
 
 import ctypes
+import errno
 import os
 
-from ._native import CATALOG, encoded_path, inspect, whole_version
+from ._native import CATALOG, FileError, encoded_path, inspect, run_calls, whole_version
 
 KINDS = CATALOG["kinds"]
 KIND_BY_NAME = {kind["name"]: kind for kind in KINDS}
@@ -29,6 +30,17 @@ def identify(path, kind=None):
     return inspect("vorufi_inspect_identify", encoded_path(path), _kind_name(kind))
 
 
+def _raw_as_bytes(document):
+    """The document with each raw field's hex text (or list of them) as bytes."""
+    for section in document["sections"].values():
+        for field in section["fields"].values():
+            if field["type"] == "raw":
+                value = field["value"]
+                field["value"] = ([bytes.fromhex(v) for v in value] if isinstance(value, list)
+                                  else bytes.fromhex(value))
+    return document
+
+
 def read(path, kind=None, sections=None):
     """Every section of a file (or those named) as `vorufi show --json` gives them.
 
@@ -36,11 +48,13 @@ def read(path, kind=None, sections=None):
     "sections" each section's reader and its fields by layout name, each
     with its type, offset, width, value and whether it is a substitute
     (a fixed or older-form value, the field not being in a file this old).
+    The one difference from the command's JSON: a raw field's value is
+    bytes (a list of bytes for a field of blocks), where JSON has hex text.
     FileError for a file that is missing, damaged or of another kind;
     ValueError for a kind or section that does not exist.
     """
-    return inspect("vorufi_inspect_describe", encoded_path(path), _kind_name(kind),
-                   _section_names(sections))
+    return _raw_as_bytes(inspect("vorufi_inspect_describe", encoded_path(path),
+                                 _kind_name(kind), _section_names(sections)))
 
 
 def whole(path, kind=None):
@@ -52,3 +66,32 @@ def whole(path, kind=None):
 def diff(a, b, kind=None):
     """The fields that differ between two files of one kind, as `vorufi diff --json` gives them."""
     return inspect("vorufi_inspect_diff", encoded_path(a), encoded_path(b), _kind_name(kind))
+
+
+def create(kind, path, overwrite):
+    """Lays down the default file of `kind` at `path` as `vorufi new` does.
+
+    An existing path is refused (FileError, errno EEXIST) unless
+    `overwrite`, when the file is first emptied, so that nothing of it
+    outlives the new one. The new file is checked as `vorufi info --kind`
+    tells it: FileError unless it is whole (and current, for a kind with
+    upgrades).
+    """
+    path = os.fspath(path)
+    plan = inspect("vorufi_inspect_creation", encoded_path(path), kind.encode())
+    if os.path.lexists(path):
+        if not overwrite:
+            raise FileError(f"{path}: already exists; give overwrite=True to replace it",
+                            path=path, errno=errno.EEXIST)
+        try:
+            os.truncate(path, 0)
+        except FileNotFoundError:
+            pass  # a link to nothing: the creator makes what it names
+        except OSError as e:
+            raise FileError(f"{path}: cannot be replaced: {e.strerror}", path=path,
+                            errno=e.errno) from None
+    run_calls(plan["calls"], path)
+    made = identify(path, kind)
+    if made["damaged"] or made["current"] is False:
+        reason = made["damage"][0] if made["damage"] else f"version {made['version']}"
+        raise FileError(f"{path}: made, but not a whole current file: {reason}", path=path)

@@ -11,21 +11,70 @@ LIBRARY_FILE = "libvorufi32.so"
 INSPECTOR_FILE = "libvorufi_inspect.so"
 
 
-class FileError(Exception):
+class FileError(OSError):
     """A file the library could not take, or one that is not what was asked for.
 
-    `path` is the file, `export` the library call that failed (None when the
+    An OSError: `filename` (also `path`) is the file, `errno` the system's
+    error number and `strerror` its words where the system gave the reason
+    (else None); `export` is the library call that failed (None when the
     file was refused before any call) and `status` its status name.
+    str() is the message alone, in the vorufi command's words.
     """
 
-    def __init__(self, message, path=None, export=None, status=None):
+    def __init__(self, message, path=None, export=None, status=None, errno=None):
         super().__init__(message)
-        self.path = path
+        self.message = message
+        self.errno = errno
+        self.strerror = os.strerror(errno) if errno else None
+        self.filename = path
         self.export = export
         self.status = status
 
+    @property
+    def path(self):
+        """The file, as `filename`."""
+        return self.filename
+
+    def __str__(self):
+        return self.message
+
+    def __reduce__(self):
+        return (type(self), (self.message, self.filename, self.export, self.status, self.errno))
+
 
 FileError.__module__ = "vorufi"  # shown as vorufi.FileError, where it is exported
+
+
+class EncodingError(ValueError):
+    """Text for a file that its encoding cannot store, refused before any write.
+
+    `field` names the field, `text` is what was given, `encoding` the
+    codec asked for and `position` the index of the first character it
+    cannot store.
+    """
+
+    def __init__(self, field, text, encoding, position):
+        super().__init__(
+            f"{field}: {text!r} holds {text[position]!r}, which {encoding} cannot store; "
+            f"give other text or another encoding= (such as 'utf-8')")
+        self.field, self.text, self.encoding, self.position = field, text, encoding, position
+
+
+EncodingError.__module__ = "vorufi"
+
+# Text fields hold the workstation's code page unless told otherwise.
+DEFAULT_ENCODING = "cp1252"
+
+
+def encoded_text(field, text, encoding):
+    """`text` (str, or bytes kept as they are) as the bytes a file stores;
+    EncodingError naming `field` when `encoding` cannot hold it."""
+    if not isinstance(text, str):
+        return bytes(text)
+    try:
+        return text.encode(encoding)
+    except UnicodeEncodeError as e:
+        raise EncodingError(field, text, encoding, e.start) from None
 
 
 def _candidates(file_name, loader_name):
@@ -114,7 +163,7 @@ def _raise(document):
     if document["cause"] == "usage":
         raise ValueError(error)
     if document["cause"] == "file":
-        raise FileError(error, path=document.get("file"))
+        raise FileError(error, path=document.get("file"), errno=document.get("errno"))
     raise RuntimeError(error)
 
 

@@ -5,8 +5,8 @@ import os
 
 import numpy as np
 
-from ._inspector import KIND_BY_NAME, read, whole
-from ._native import CATALOG, call, check, encoded_path, function, inspect, run_calls
+from ._inspector import KIND_BY_NAME, create, read, whole
+from ._native import CATALOG, DEFAULT_ENCODING, call, check, encoded_path, encoded_text, function
 
 MAX_CHANNELS = CATALOG["constants"]["MAX_CHANNELS"]
 LABEL_SIZE = CATALOG["constants"]["SPC_LABEL_SIZE"]
@@ -15,8 +15,8 @@ _SECTIONS = [s["name"] for s in KIND_BY_NAME["spc"]["sections"]]
 _read_spc_data = function("read_spc_data")
 
 
-def _label_bytes(label):
-    data = label.encode("latin-1") if isinstance(label, str) else bytes(label)
+def _label_bytes(label, encoding):
+    data = encoded_text("label", label, encoding)
     if b"\0" in data or len(data) >= LABEL_SIZE:
         raise ValueError(f"a label is at most {LABEL_SIZE - 1} bytes without NUL")
     return data.ljust(LABEL_SIZE, b"\0")
@@ -41,15 +41,18 @@ class Spectrum:
     """A spectrum file (.spc).
 
     `channels` holds the stored channels (numpy int32, as many as the file
-    says, read when the object is made) and `version` the file's version.
+    says, read when the object is made) and `version` the file's version;
+    `np.asarray(spectrum)` is the channels and `len(spectrum)` their count.
     The label and the other sections are read when first asked for (so
     that reading many spectra costs one call each): `label`, and attributes
     named after the sections (e.g. `parameters2`), each a dict of field
-    names and values as `vorufi.read` gives them.
+    names and values as `vorufi.read` gives them. `encoding` is how `save`
+    stores the label (the workstation's code page 1252 unless given).
     """
 
-    def __init__(self, path):
+    def __init__(self, path, encoding=DEFAULT_ENCODING):
         self.path = os.fspath(path)
+        self.encoding = encoding
         self.version = whole(self.path, "spc")  # as `vorufi show` gives it: 0.61
         self._sections = {}
         self._label = None
@@ -64,6 +67,7 @@ class Spectrum:
 
     @property
     def label(self):
+        """The spectrum's label (str); set it, then `save`, to store another."""
         if self._label is None:
             buffer = ctypes.create_string_buffer(LABEL_SIZE)
             call("read_spc_spect_label", self.path, buffer)
@@ -72,8 +76,16 @@ class Spectrum:
 
     @label.setter
     def label(self, text):
-        _label_bytes(text)
+        _label_bytes(text, self.encoding)
         self._label = text
+
+    def __len__(self):
+        return len(self.channels)
+
+    def __array__(self, dtype=None, copy=None):
+        if copy:
+            return np.array(self.channels, dtype=dtype, copy=True)
+        return self.channels if dtype is None else self.channels.astype(dtype, copy=False)
 
     def __getattr__(self, name):
         if name.startswith("_"):
@@ -111,18 +123,27 @@ class Spectrum:
     def save(self):
         """Writes `channels` and `label` back to the file."""
         row, count = _channel_array(self.channels)
-        label = _label_bytes(self.label)
+        label = _label_bytes(self.label, self.encoding)
         call("write_spc_data", self.path, ctypes.byref(ctypes.c_int16(count)), row.ctypes.data)
         call("write_spc_spect_label", self.path, label)
         self.channels = row[:count].copy()
 
     @classmethod
-    def create(cls, path, channels, label=""):
-        """A new spectrum file holding `channels` and `label`; an existing file is replaced."""
+    def create(cls, path, channels, label="", overwrite=False, encoding=DEFAULT_ENCODING):
+        """A new spectrum file holding `channels` and `label`, as `vorufi new spc`
+        makes it and then written through the library's writers.
+
+        An existing path is refused (FileError, errno EEXIST) unless
+        `overwrite=True`, which replaces the whole file (see
+        `vorufi.create_default`). The label is stored in `encoding` (code
+        page 1252 unless given): EncodingError, a ValueError, for text it
+        cannot hold; ValueError for channels or a label that do not fit.
+        Nothing is written unless everything fits.
+        """
         path = os.fspath(path)
         row, count = _channel_array(channels)
-        label = _label_bytes(label)
-        run_calls(inspect("vorufi_inspect_creation", encoded_path(path), b"spc")["calls"], path)
+        label = _label_bytes(label, encoding)
+        create("spc", path, overwrite)
         call("write_spc_data", path, ctypes.byref(ctypes.c_int16(count)), row.ctypes.data)
         call("write_spc_spect_label", path, label)
-        return cls(path)
+        return cls(path, encoding)

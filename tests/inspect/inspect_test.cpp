@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -100,6 +101,14 @@ TEST(Inspect, ErrorsAreTheCommandsWords) {
         EXPECT_EQ(e["file"], path);
         EXPECT_EQ(e["error"], command_error({"show", path}));
     }
+    // The system's error number goes with the words where the system gave the reason.
+    std::string under_a_file = settings + "/x.qzf";
+    EXPECT_EQ(taken(vorufi_inspect_identify(dir.path("missing.qzf").c_str(), nullptr))["errno"],
+              ENOENT);
+    EXPECT_EQ(taken(vorufi_inspect_identify(under_a_file.c_str(), nullptr))["errno"], ENOTDIR);
+    EXPECT_FALSE(taken(vorufi_inspect_identify(dir.path("folder.qzf").c_str(), nullptr))
+                     .contains("errno"));
+
     // A damaged file is still identified, with its damage.
     Json info = taken(vorufi_inspect_identify(short_file.c_str(), nullptr));
     EXPECT_EQ(info, Json::parse(vt::vorufi({"info", "--json", short_file}).out)[0]);
