@@ -12,6 +12,15 @@
 #   export_list.inc     one VORUFI_LISTED(name, runs, kinds...) a line, runs
 #                       being section, file, create, upgrade, call, noop
 #                       or hand
+#   export_calls.inc    for the tests, one VORUFI_CALL_OF(name, values,
+#                       pointers, call) a line: a call of each export that
+#                       returns fi_status (no-ops aside) from a mode, a
+#                       path, 4-byte slots and pointers
+#   export_sections.inc one VORUFI_SECTION_EXPORT(name, direction,
+#                       selector, section) a line for the section exports,
+#                       `section` naming the object the export runs (of
+#                       selector s, where a parameter picks it)
+#   export_families.inc the families' headers, to include for those
 #   exports.json        the list for every other reader: name, params (kind
 #                       and C type), result, what it runs, stack bytes
 # A file is rewritten only when its content changes.
@@ -94,6 +103,8 @@ function(vorufi_generate_exports list_file out_dir)
   set(map "{\n  global:\n")
   set(inc "")
   set(listed "")
+  set(calls "")
+  set(section_exports "")
   set(json_rows "")
   set(bodies "")
   set(noops "")
@@ -236,6 +247,11 @@ function(vorufi_generate_exports list_file out_dir)
         message(FATAL_ERROR "${list_file}: ${name}: a section export takes flag path or path first and returns fi_status")
       endif()
       set(object "${ns}::sections::${section}")
+      if(selector STREQUAL "")
+        string(APPEND section_exports "VORUFI_SECTION_EXPORT(${name}, ${direction}, 0, ${object})\n")
+      else()
+        string(APPEND section_exports "VORUFI_SECTION_EXPORT(${name}, ${direction}, ${selector}, ${object}(s))\n")
+      endif()
       set(runs_json "{\"kind\": \"section\", \"family\": \"${family}\", \"section\": \"${section}\", \"direction\": \"${direction}\"")
       if(NOT selector STREQUAL "")
         set(object "${object}(static_cast<int16_t>(p${selector}))")
@@ -269,6 +285,31 @@ function(vorufi_generate_exports list_file out_dir)
     list(JOIN quoted ", " quoted)
     string(APPEND listed "VORUFI_LISTED(${name}, ${runs_kind}, ${quoted})\n")
 
+    # The tests' call of the export: binary_mode (a flag among the first two
+    # parameters) and the path as given, every other value from v in turn
+    # (4-byte slots), every pointer from b in turn.
+    if(result STREQUAL "fi_status" AND NOT runs_kind STREQUAL "noop")
+      set(call_args "")
+      set(vi 0)
+      set(bi 0)
+      set(n 0)
+      foreach(kind t IN ZIP_LISTS words types)
+        math(EXPR n "${n} + 1")
+        if(kind STREQUAL "flag" AND n LESS_EQUAL 2)
+          list(APPEND call_args "m")
+        elseif(kind STREQUAL "path")
+          list(APPEND call_args "p")
+        elseif(t MATCHES "\\*$")
+          list(APPEND call_args "static_cast<${t}>(b[${bi}])")
+          math(EXPR bi "${bi} + 1")
+        else()
+          list(APPEND call_args "vt::from_slot<${t}>(v[${vi}])")
+          math(EXPR vi "${vi} + 1")
+        endif()
+      endforeach()
+      list(JOIN call_args ", " call_args)
+      string(APPEND calls "VORUFI_CALL_OF(${name}, ${vi}, ${bi}, [](uint32_t m [[maybe_unused]], const char *p [[maybe_unused]], const uint32_t *v [[maybe_unused]], void *const *b [[maybe_unused]]) -> fi_status { return ${name}(${call_args}); })\n")
+    endif()
     list(APPEND json_rows
       "    {\"name\": \"${name}\", \"params\": [${json_params}],\n     \"result\": {\"kind\": \"${result_kind}\", \"type\": \"${result}\"},\n     \"runs\": ${runs_json}, \"stack_bytes\": ${bytes}}")
     math(EXPR count "${count} + 1")
@@ -292,6 +333,13 @@ function(vorufi_generate_exports list_file out_dir)
   _vorufi_write_if_changed("${out_dir}/vorufi32.map" "${map}")
   _vorufi_write_if_changed("${out_dir}/export_table.inc" "${inc}")
   _vorufi_write_if_changed("${out_dir}/export_list.inc" "${listed}")
+  _vorufi_write_if_changed("${out_dir}/export_calls.inc" "${calls}")
+  _vorufi_write_if_changed("${out_dir}/export_sections.inc" "${section_exports}")
+  set(family_includes "")
+  foreach(h IN LISTS headers)
+    string(APPEND family_includes "#include \"${h}\"\n")
+  endforeach()
+  _vorufi_write_if_changed("${out_dir}/export_families.inc" "${family_includes}")
   _vorufi_write_if_changed("${out_dir}/exports.json" "${json}")
   _vorufi_write_if_changed("${out_dir}/export_bodies.cpp" "${cpp}")
   set(VORUFI_EXPORT_COUNT ${count} PARENT_SCOPE)

@@ -23,6 +23,7 @@ struct Section {
     frame::Opening write_opening;
     fi_status (*read)(File &, Args);
     fi_status (*write)(File &, ConstArgs);
+    frame::Rows written; // the fields that `write` moves, each from its variable
 };
 
 namespace sections {
