@@ -33,10 +33,11 @@ fi_status write_analyzer(File &file, const int32_t *type);
 // count, i16[48] a and b; entries from the count on read as zero.
 fi_status read_z_list(File &file, int16_t *count, int16_t *a, int16_t *b);
 
-// The row tables that the exports run as they are (src/exports.list).
+// The row tables that the exports run as they are (src/exports.list); the
+// functions above run the same for the upgrade's image.
 namespace sections {
 extern const frame::Reader escape_removed, file_name, proj_name, proj_root, quant_flag;
-extern const frame::ReadWrite esig;
+extern const frame::ReadWrite esig, spect_label, xrf, mdx;
 } // namespace sections
 
 } // namespace vorufi::spc

@@ -75,15 +75,19 @@ int16_t read_count(Cursor &cursor, const Place &at, const int16_t *caller) {
 } // namespace
 
 namespace sections {
+constexpr frame::ReadWrite spect_label{{read_existing, true, spect_label_rows},
+                                       {write_existing, spect_label_rows}};
+constexpr frame::ReadWrite xrf{{read_existing, true, xrf_rows}, {write_existing, xrf_rows}};
+constexpr frame::ReadWrite mdx{{read_existing, true, mdx_rows}, {write_existing, mdx_rows}};
 constexpr Reader escape_removed{read_existing, false, escape_removed_rows};
 constexpr Reader file_name{read_existing, false, file_name_rows};
 } // namespace sections
 
 fi_status read_spect_label(File &file, void *label) {
-    return frame::read_section(file, Reader{read_existing, true, spect_label_rows}, {label});
+    return frame::read_section(file, sections::spect_label.read, {label});
 }
 fi_status write_spect_label(File &file, const void *label) {
-    return frame::write_section(file, Writer{write_existing, spect_label_rows}, {label});
+    return frame::write_section(file, sections::spect_label.write, {label});
 }
 
 // Below 0.11, or with a count outside 1..10, there are no labels: the
@@ -111,18 +115,18 @@ fi_status write_disp_labels(File &file, const int16_t *count, const void *texts,
 }
 
 fi_status read_xrf(File &file, int16_t *a, int16_t *b, float *c, int16_t *d) {
-    return frame::read_section(file, Reader{read_existing, true, xrf_rows}, {a, b, c, d});
+    return frame::read_section(file, sections::xrf.read, {a, b, c, d});
 }
 fi_status write_xrf(File &file, const int16_t *a, const int16_t *b, const float *c,
                     const int16_t *d) {
-    return frame::write_section(file, Writer{write_existing, xrf_rows}, {a, b, c, d});
+    return frame::write_section(file, sections::xrf.write, {a, b, c, d});
 }
 
 fi_status read_mdx(File &file, void *a, void *b) {
-    return frame::read_section(file, Reader{read_existing, true, mdx_rows}, {a, b});
+    return frame::read_section(file, sections::mdx.read, {a, b});
 }
 fi_status write_mdx(File &file, const void *a, const void *b) {
-    return frame::write_section(file, Writer{write_existing, mdx_rows}, {a, b});
+    return frame::write_section(file, sections::mdx.write, {a, b});
 }
 
 // Three steps in turn, so a version strictly between 0.55 and 0.56 leaves
