@@ -264,7 +264,7 @@ template <const auto &rows> fi_status write_table(File &file, ConstArgs args) {
     return frame::write_section(file, frame::Writer{write_only, rows}, args);
 }
 template <const auto &rows> constexpr Section table(frame::Opening write_opening = write_only) {
-    return {read_only, write_opening, read_table<rows>, write_table<rows>};
+    return {read_only, write_opening, read_table<rows>, write_table<rows>, rows};
 }
 
 template <class T> void store(void *target, const T &value) {
@@ -394,9 +394,9 @@ template <const Place &record, const auto &rows> fi_status read_resolution(File 
     });
 }
 // Only the four entries with bytes of their own: the fields behind keep theirs.
-template <const Place &resolution> fi_status write_resolution(File &file, ConstArgs args) {
+template <const auto &rows> fi_status write_resolution(File &file, ConstArgs args) {
     Cursor cursor(file);
-    cursor.write(resolution.offset, *args.begin(), resolution_own_bytes);
+    cursor.write(rows[0].place.offset, *args.begin(), rows[0].place.width);
     return FI_OK;
 }
 
@@ -453,40 +453,46 @@ fi_status write_nilo3_dynamic(File &file, ConstArgs args) {
 
 constexpr Section detect_1 = table<detect_1_rows>();
 constexpr Section detect_2 = table<detect_2_rows>();
+constexpr Row resolution_1_written[] = {{{resolution_table_1.offset, resolution_own_bytes}, 0}};
+constexpr Row resolution_2_written[] = {{{resolution_table_2.offset, resolution_own_bytes}, 0}};
 constexpr Section resolution_1{read_only, write_only,
                                read_resolution<detector_record_1, resolution_1_read_rows>,
-                               write_resolution<resolution_table_1>};
+                               write_resolution<resolution_1_written>, resolution_1_written};
 constexpr Section resolution_2{read_only, write_only,
                                read_resolution<detector_record_2, resolution_2_read_rows>,
-                               write_resolution<resolution_table_2>};
-constexpr Section preset_0{read_only, read_write, read_preset_0, write_preset_0};
+                               write_resolution<resolution_2_written>, resolution_2_written};
+constexpr Section preset_0{read_only, read_write, read_preset_0, write_preset_0,
+                           preset_0_write_rows};
 constexpr Section preset_1{read_only, read_write, read_table<preset_1_rows>,
-                           write_table<preset_1_rows>};
+                           write_table<preset_1_rows>, preset_1_rows};
 
 } // namespace
 
 namespace sections {
 constexpr Section auto_qxfs{read_only, write_only, read_text_group<auto_qxfs_rows, auto_qxfs_width>,
-                            write_table<auto_qxfs_rows>};
+                            write_table<auto_qxfs_rows>, auto_qxfs_rows};
 constexpr Section auto_setup = table<auto_setup_rows>();
 constexpr Section auto_spectrum = table<auto_spectrum_rows>();
 constexpr Section autoscaleb = table<autoscaleb_rows>();
 constexpr Section back = table<back_rows>();
 constexpr Section calib = table<calib_rows>();
-constexpr Section det_ev_adc{read_only, write_only, read_det_ev_adc, write_table<det_ev_adc_rows>};
+constexpr Section det_ev_adc{read_only, write_only, read_det_ev_adc, write_table<det_ev_adc_rows>,
+                             det_ev_adc_rows};
 constexpr Section det_package = table<det_package_rows>();
 constexpr Section qmfeg = table<qmfeg_rows>();
 constexpr Section nilo3_dynamic{read_only, write_only, read_pulse_block<nilo3_dynamic_rows>,
-                                write_nilo3_dynamic};
+                                write_nilo3_dynamic, nilo3_dynamic_rows};
 constexpr Section nilo3_static{read_only, write_only, read_pulse_block<nilo3_static_rows>,
-                               write_table<nilo3_static_rows>};
+                               write_table<nilo3_static_rows>, nilo3_static_rows};
 constexpr Section esc_peak = table<esc_peak_rows>();
 constexpr Section grid = table<grid_rows>();
 constexpr Section iob_static{read_only, write_only, read_pulse_block<iob_static_rows>,
-                             write_table<iob_static_rows>};
-constexpr Section last_path{read_only, write_only, read_last_path, write_table<last_path_rows>};
+                             write_table<iob_static_rows>, iob_static_rows};
+constexpr Section last_path{read_only, write_only, read_last_path, write_table<last_path_rows>,
+                            last_path_rows};
 constexpr Section log_scale = table<log_scale_rows>();
-constexpr Section look{read_only, write_only, read_look, write_table<look_write_rows>};
+constexpr Section look{read_only, write_only, read_look, write_table<look_write_rows>,
+                       look_write_rows};
 constexpr Section multiply_const = table<multiply_const_rows>();
 constexpr Section normalize = table<normalize_rows>();
 constexpr Section overlay = table<overlay_rows>();
@@ -503,7 +509,7 @@ constexpr Section ref_std = table<ref_std_rows>();
 constexpr Section ref_std_info = table<ref_std_info_rows>();
 constexpr Section samp_labels{read_only, write_only,
                               read_text_group<samp_labels_rows, sample_label_width>,
-                              write_table<samp_labels_rows>};
+                              write_table<samp_labels_rows>, samp_labels_rows};
 constexpr Section stage = table<stage_rows>();
 constexpr Section stored_scale = table<stored_scale_rows>();
 constexpr Section sum_abs = table<sum_abs_rows>();

@@ -23,6 +23,7 @@ struct Section {
     frame::Opening write_opening;
     fi_status (*read)(File &, Args);
     fi_status (*write)(File &, ConstArgs);
+    frame::Rows written; // the fields that `write` moves, each from its variable
 };
 
 namespace sections {
@@ -44,6 +45,12 @@ fi_status read_nilo3_record(File &file, int index, void *record);
 fi_status write_nilo3_record(File &file, int index, const void *record);
 
 // The CSP file's evch at offset 10; the version is read and not judged.
+// The pair alone uses handle access, exclusively (binary_mode means
+// nothing to it), and the writer takes evch by value.
+constexpr frame::Opening evch_read =
+    frame::handle(platform::Access::read, platform::Disposition::open_existing);
+constexpr frame::Opening evch_write =
+    frame::handle(platform::Access::write, platform::Disposition::open_existing);
 fi_status read_evch(File &file, float *evch_out);
 fi_status write_evch(File &file, float evch_in);
 

@@ -364,6 +364,15 @@ inline fi_status run_write(const ReadWrite &section, uint32_t binary_mode, const
                            ConstArgs args) noexcept {
     return run(section.write, binary_mode, path, args);
 }
+// A section that has one direction only.
+inline fi_status run_read(const Reader &reader, uint32_t binary_mode, const char *path,
+                          Args args) noexcept {
+    return run(reader, binary_mode, path, args);
+}
+inline fi_status run_write(const Writer &writer, uint32_t binary_mode, const char *path,
+                           ConstArgs args) noexcept {
+    return run(writer, binary_mode, path, args);
+}
 
 // The header-only creator (create_cfg, create_oxide, create_std): the
 // version and header_value on a new file.

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "sem/layout.h"
+#include "sem/params.h"
 #include "vorufi/sem.h"
 
 #include <bit>
@@ -42,8 +43,8 @@ bool microscope_data_file_exists() {
                                          platform::Disposition::open_existing) != nullptr;
 }
 
-fi_status create_default(uint32_t binary_mode, const char *path, uint32_t value_a,
-                         uint32_t value_b) {
+fi_status lay_down_default(uint32_t binary_mode, const char *path, uint32_t value_a,
+                          uint32_t value_b) {
     bool type_1 = analyzer_type_is_1();
     return frame::with_file(create_in_place, path, binary_mode, [&](File &file) {
         std::vector<uint8_t> image(record_size, 0);
@@ -102,11 +103,11 @@ fi_status deliver(uint8_t *work, void *out) {
     return FI_OK;
 }
 
-fi_status read_params(uint32_t binary_mode, const char *path, void *out) {
+fi_status read_or_lay_down(uint32_t binary_mode, const char *path, void *out) {
     uint8_t work[record_size];
     if (read_record(binary_mode, path, work) != Found::record) {
         // Made once; a file that still holds no full record is a failure.
-        create_default(binary_mode, path, recreated_value_a, recreated_value_b);
+        lay_down_default(binary_mode, path, recreated_value_a, recreated_value_b);
         if (read_record(binary_mode, path, work) != Found::record) return FI_OPEN_FAILED;
     }
     return deliver(work, out);
@@ -125,13 +126,26 @@ fi_status read_existing(const char *path, void *const *buffers) {
 }
 
 constexpr frame::Row record_rows[] = {{record, 0}};
-constexpr frame::Section sections[] = {
+constexpr frame::Section described[] = {
     {"record", "read_sem_params", record_rows, read_existing},
 };
-static_assert(frame::well_described(sections));
+static_assert(frame::well_described(described));
+
+} // namespace
+
+frame::Sections described_sections() { return described; }
+
+fi_status create_default(uint32_t binary_mode, const char *path, uint32_t value_a,
+                         uint32_t value_b) noexcept {
+    return frame::guarded([&] { return lay_down_default(binary_mode, path, value_a, value_b); });
+}
+
+fi_status read_params(uint32_t binary_mode, const char *path, void *out) noexcept {
+    return frame::guarded([&] { return read_or_lay_down(binary_mode, path, out); });
+}
 
 // Positioning and writing are checked here, unlike elsewhere.
-fi_status write_params(uint32_t binary_mode, const char *path, const void *in) {
+fi_status write_params(uint32_t binary_mode, const char *path, const void *in) noexcept {
     return frame::with_file(store, path, binary_mode, [&](File &file) {
         if (!file.seek(record.offset)) return FI_OPEN_FAILED;
         if (file.write(in, record.width) == 0) return FI_OPEN_FAILED;
@@ -139,30 +153,4 @@ fi_status write_params(uint32_t binary_mode, const char *path, const void *in) {
     });
 }
 
-} // namespace
-
-frame::Sections described_sections() { return sections; }
-
 } // namespace vorufi::sem
-
-// By hand (= hand in src/exports.list): the reader lays down a missing
-// or short file and upgrades the record in memory; the record moves whole.
-extern "C" {
-
-fi_status VORUFI_CALL create_def_sem(uint32_t binary_mode, const char *path,
-                                     uint32_t creator_value_a, uint32_t creator_value_b) {
-    return vorufi::frame::guarded([&] {
-        return vorufi::sem::create_default(binary_mode, path, creator_value_a, creator_value_b);
-    });
-}
-
-fi_status VORUFI_CALL read_sem_params(uint32_t binary_mode, const char *path, void *record) {
-    return vorufi::frame::guarded(
-        [&] { return vorufi::sem::read_params(binary_mode, path, record); });
-}
-
-fi_status VORUFI_CALL write_sem_params(uint32_t binary_mode, const char *path, const void *record) {
-    return vorufi::sem::write_params(binary_mode, path, record);
-}
-
-} // extern "C"

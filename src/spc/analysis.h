@@ -42,8 +42,9 @@ fi_status write_rois(File &file, uint32_t offset, const int16_t *count, const in
                      const int16_t *b, const int16_t *c, void *labels, const int16_t *d,
                      const int16_t *e);
 
-// `size` bytes at `offset`; a size of 0 or less moves nothing.
-fi_status read_item(File &file, void *buffer, int16_t size, uint32_t offset);
-fi_status write_item(File &file, const void *buffer, int16_t size, uint32_t offset);
+// `size` bytes at `offset`, the size being the low 16 bits of its 4-byte
+// slot; a size of 0 or less moves nothing.
+fi_status read_item(File &file, void *buffer, int32_t size, uint32_t offset);
+fi_status write_item(File &file, const void *buffer, int32_t size, uint32_t offset);
 
 } // namespace vorufi::spc

@@ -18,6 +18,12 @@ constexpr frame::Opening update_existing =
 constexpr frame::Opening write_always =
     frame::handle(platform::Access::write, platform::Disposition::open_always);
 // The channel export is text: descriptor access, text mode by its caller.
+// The item pair lets others read and write the file while it holds it.
+constexpr unsigned item_share = platform::share_read | platform::share_write;
+constexpr frame::Opening item_read =
+    frame::handle(platform::Access::read, platform::Disposition::open_existing, item_share);
+constexpr frame::Opening item_write =
+    frame::handle(platform::Access::write, platform::Disposition::open_existing, item_share);
 constexpr frame::Opening text_export = frame::descriptor(platform::DescriptorMode::create_truncate);
 
 constexpr Place version{"version", 0, 4};

@@ -2,6 +2,7 @@
 // on an open file, for the exports and for the upgrade's image.
 #pragma once
 
+#include "frame/frame.h"
 #include "platform/file.h"
 #include "vorufi/status.h"
 
@@ -28,5 +29,15 @@ fi_status write_mdx(File &file, const void *a, const void *b);
 
 fi_status read_analyzer(File &file, int32_t *type);
 fi_status write_analyzer(File &file, const int32_t *type);
+
+// count, i16[48] a and b; entries from the count on read as zero.
+fi_status read_z_list(File &file, int16_t *count, int16_t *a, int16_t *b);
+
+// The row tables that the exports run as they are (src/exports.list); the
+// functions above run the same for the upgrade's image.
+namespace sections {
+extern const frame::Reader escape_removed, file_name, proj_name, proj_root, quant_flag;
+extern const frame::ReadWrite esig, spect_label, xrf, mdx;
+} // namespace sections
 
 } // namespace vorufi::spc

@@ -203,14 +203,16 @@ fi_status write_rois(File &file, uint32_t offset, const int16_t *count, const in
     return frame::write_rows(cursor, v, at(offset, roi_rows), {count, a, b, c, labels, d, e}, false);
 }
 
-fi_status read_item(File &file, void *buffer, int16_t size, uint32_t offset) {
+fi_status read_item(File &file, void *buffer, int32_t size_slot, uint32_t offset) {
+    const auto size = static_cast<int16_t>(size_slot);
     Cursor cursor(file);
     if (!frame::passes_header_check(cursor.version())) return FI_BAD_VERSION;
     if (size > 0) cursor.read(offset, buffer, static_cast<size_t>(size));
     return FI_OK;
 }
 
-fi_status write_item(File &file, const void *buffer, int16_t size, uint32_t offset) {
+fi_status write_item(File &file, const void *buffer, int32_t size_slot, uint32_t offset) {
+    const auto size = static_cast<int16_t>(size_slot);
     Cursor cursor(file);
     if (size > 0) cursor.write(offset, buffer, static_cast<size_t>(size));
     return FI_OK;
@@ -243,7 +245,7 @@ constexpr auto background_described = at(background_block.offset, background_row
 constexpr auto concen_bg_described = at(concen_bg_block.offset, concen_bg_rows);
 constexpr auto bg_percents_described = at(bg_percents_block.offset, bg_percents_rows);
 
-constexpr Section sections[] = {
+constexpr Section described[] = {
     {.name = "peak_id", .reader = "read_peak_id", .rows = peak_id_described,
      .arguments = peak_id_at},
     {.name = "rois", .reader = "read_rois", .rows = roi_described, .arguments = roi_at},
@@ -254,110 +256,11 @@ constexpr Section sections[] = {
     {.name = "bg_percents", .reader = "read_bg_percents", .rows = bg_percents_described,
      .arguments = bg_percents_at},
 };
-static_assert(frame::well_described(sections));
+static_assert(frame::well_described(described));
 
 } // namespace
 
-frame::Sections analysis_sections() { return sections; }
+frame::Sections analysis_sections() { return described; }
 
 } // namespace vorufi::spc
 
-using vorufi::frame::with_file;
-using vorufi::platform::File;
-namespace spc = vorufi::spc;
-
-namespace {
-// The item pair lets others read and write the file while it holds it.
-constexpr unsigned item_share = vorufi::platform::share_read | vorufi::platform::share_write;
-constexpr vorufi::frame::Opening item_read = vorufi::frame::handle(
-    vorufi::platform::Access::read, vorufi::platform::Disposition::open_existing, item_share);
-constexpr vorufi::frame::Opening item_write = vorufi::frame::handle(
-    vorufi::platform::Access::write, vorufi::platform::Disposition::open_existing, item_share);
-
-// A 16-bit value passed in a 4-byte slot: only its low half counts.
-int16_t low_half(int32_t slot) { return static_cast<int16_t>(slot); }
-} // namespace
-
-// By hand (= hand in src/exports.list): the block offset comes by value
-// and the spectrum exports ignore binary_mode.
-extern "C" {
-
-fi_status VORUFI_CALL read_background(uint32_t, const char *path, uint32_t offset, int16_t *count,
-                                      void *a, void *b, void *c, void *d, void *table) {
-    return with_file(spc::read_existing, path, 0, [&](File &file) {
-        return spc::read_background(file, offset, count, a, b, c, d, table);
-    });
-}
-fi_status VORUFI_CALL write_background(uint32_t, const char *path, uint32_t offset,
-                                       const int16_t *count, const void *a, const void *b,
-                                       const void *c, const void *d, const void *table) {
-    return with_file(spc::write_existing, path, 0, [&](File &file) {
-        return spc::write_background(file, offset, count, a, b, c, d, table);
-    });
-}
-
-fi_status VORUFI_CALL read_bg_percents(uint32_t, const char *path, uint32_t offset, float *values) {
-    return with_file(spc::read_existing, path, 0,
-                     [&](File &file) { return spc::read_bg_percents(file, offset, values); });
-}
-fi_status VORUFI_CALL write_bg_percents(uint32_t, const char *path, uint32_t offset,
-                                        const float *values) {
-    return with_file(spc::write_existing, path, 0,
-                     [&](File &file) { return spc::write_bg_percents(file, offset, values); });
-}
-
-fi_status VORUFI_CALL read_concen_bg(uint32_t, const char *path, uint32_t offset, uint8_t *flag,
-                                     void *a, void *b) {
-    return with_file(spc::read_existing, path, 0,
-                     [&](File &file) { return spc::read_concen_bg(file, offset, flag, a, b); });
-}
-fi_status VORUFI_CALL write_concen_bg(uint32_t, const char *path, uint32_t offset,
-                                      const uint8_t *flag, const void *a, const void *b) {
-    return with_file(spc::update_existing, path, 0,
-                     [&](File &file) { return spc::write_concen_bg(file, offset, flag, a, b); });
-}
-
-fi_status VORUFI_CALL read_peak_id(uint32_t, const char *path, uint32_t offset, int16_t *count,
-                                   int16_t *a, int16_t *b, void *c, void *d, int16_t *e) {
-    return with_file(spc::read_existing, path, 0, [&](File &file) {
-        return spc::read_peak_id(file, offset, count, a, b, c, d, e);
-    });
-}
-fi_status VORUFI_CALL write_peak_id(uint32_t, const char *path, uint32_t offset,
-                                    const int16_t *count, const int16_t *a, const int16_t *b,
-                                    const void *c, const void *d, const int16_t *e) {
-    return with_file(spc::write_existing, path, 0, [&](File &file) {
-        return spc::write_peak_id(file, offset, count, a, b, c, d, e);
-    });
-}
-
-// The region-of-interest pair takes the offset before the path.
-fi_status VORUFI_CALL read_rois(uint32_t, uint32_t offset, const char *path, int16_t *count,
-                                int16_t *a, int16_t *b, int16_t *c, void *labels, int16_t *d,
-                                int16_t *e) {
-    return with_file(spc::read_existing, path, 0, [&](File &file) {
-        return spc::read_rois(file, offset, count, a, b, c, labels, d, e);
-    });
-}
-fi_status VORUFI_CALL write_rois(uint32_t, uint32_t offset, const char *path, const int16_t *count,
-                                 const int16_t *a, const int16_t *b, const int16_t *c,
-                                 void *labels, const int16_t *d, const int16_t *e) {
-    return with_file(spc::update_existing, path, 0, [&](File &file) {
-        return spc::write_rois(file, offset, count, a, b, c, labels, d, e);
-    });
-}
-
-fi_status VORUFI_CALL read_item(uint32_t, const char *path, void *buffer, int32_t size,
-                                uint32_t offset) {
-    return with_file(item_read, path, 0, [&](File &file) {
-        return spc::read_item(file, buffer, low_half(size), offset);
-    });
-}
-fi_status VORUFI_CALL write_item(uint32_t, const char *path, const void *buffer, int32_t size,
-                                 uint32_t offset) {
-    return with_file(item_write, path, 0, [&](File &file) {
-        return spc::write_item(file, buffer, low_half(size), offset);
-    });
-}
-
-} // extern "C"

@@ -222,16 +222,16 @@ fi_status export_channels(File &text, const int32_t *values, int32_t count) {
 
 namespace {
 
-constexpr frame::Section sections[] = {
+constexpr frame::Section described[] = {
     {"data", "read_spc_data", data_rows},
     {"parameters", "read_spc_parameters", parameters_rows},
     {"parameters2", "read_spc_parameters2", parameters2_rows},
 };
-static_assert(frame::well_described(sections));
+static_assert(frame::well_described(described));
 
 } // namespace
 
-frame::Sections described_sections() { return sections; }
+frame::Sections described_sections() { return described; }
 
 } // namespace vorufi::spc
 
@@ -239,62 +239,12 @@ using vorufi::frame::with_file;
 using vorufi::platform::File;
 namespace spc = vorufi::spc;
 
-// By hand (= hand in src/exports.list): the spectrum exports ignore
-// binary_mode and run typed functions of their own, not a row table.
-extern "C" {
-
-fi_status VORUFI_CALL create_spc(uint32_t, const char *path, uint32_t header_value,
-                                 const void *header_value_b, const void *header_value_c) {
+// By hand (= hand in src/exports.list): the header keeps the file's own
+// name, so the creator is passed the path besides the file.
+extern "C" fi_status VORUFI_CALL create_spc(uint32_t, const char *path, uint32_t header_value,
+                                            const void *header_value_b,
+                                            const void *header_value_c) {
     return with_file(spc::write_always, path, 0, [&](File &file) {
         return spc::stamp_header(file, path, header_value, header_value_b, header_value_c);
     });
 }
-
-fi_status VORUFI_CALL read_spc_data(uint32_t, const char *path, int16_t *channel_count,
-                                    int32_t *values) {
-    return with_file(spc::read_existing, path, 0,
-                     [&](File &file) { return spc::read_channels(file, channel_count, values); });
-}
-
-fi_status VORUFI_CALL write_spc_data(uint32_t, const char *path, const int16_t *channel_count,
-                                     const int32_t *values) {
-    return with_file(spc::write_existing, path, 0,
-                     [&](File &file) { return spc::write_channels(file, channel_count, values); });
-}
-
-fi_status VORUFI_CALL read_spc_parameters(uint32_t, const char *path, void *block, int32_t *a,
-                                          float *b, int16_t *c, float *d, void *e, void *f) {
-    return with_file(spc::read_existing, path, 0, [&](File &file) {
-        return spc::read_parameters(file, block, a, b, c, d, e, f);
-    });
-}
-
-fi_status VORUFI_CALL read_spc_parameters2(uint32_t, const char *path, void *block, float *a,
-                                           float *b, int16_t *c, float *d, void *e, void *f) {
-    return with_file(spc::read_existing, path, 0, [&](File &file) {
-        return spc::read_parameters(file, block, a, b, c, d, e, f);
-    });
-}
-
-fi_status VORUFI_CALL write_spc_parameters(uint32_t, const char *path, const void *block,
-                                           const int32_t *a, const float *b, const int16_t *c,
-                                           const float *d, const void *e, const void *f) {
-    return with_file(spc::update_existing, path, 0, [&](File &file) {
-        return spc::write_parameters(file, block, a, b, c, d, e, f);
-    });
-}
-
-fi_status VORUFI_CALL write_spc_parameters2(uint32_t, const char *path, const void *block,
-                                            const float *a, const float *b, const int16_t *c,
-                                            const float *d, const void *e, const void *f) {
-    return with_file(spc::update_existing, path, 0, [&](File &file) {
-        return spc::write_parameters(file, block, a, b, c, d, e, f);
-    });
-}
-
-fi_status VORUFI_CALL spc2csv(const char *path, const int32_t *values, int32_t count) {
-    return with_file(spc::text_export, path, 0,
-                     [&](File &file) { return spc::export_channels(file, values, count); });
-}
-
-} // extern "C"

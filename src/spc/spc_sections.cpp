@@ -59,11 +59,9 @@ constexpr Row analyzer_type_rows[] = {{analyzer_type, 0, since(analyzer_type_sin
 constexpr Row escape_removed_rows[] = {
     {escape_removed, 0, since(escape_removed_since), frame::i16(0)},
 };
-constexpr Reader escape_removed_reader{read_existing, false, escape_removed_rows};
 
 // read_spc_filename has no binary_mode: the buffer follows the path.
 constexpr Row file_name_rows[] = {{file_name, 0}};
-constexpr Reader file_name_reader{read_existing, false, file_name_rows};
 
 // A count that the file may hold only in part: what it holds replaces the
 // leading bytes of the caller's value, as any other field read.
@@ -76,11 +74,20 @@ int16_t read_count(Cursor &cursor, const Place &at, const int16_t *caller) {
 
 } // namespace
 
+namespace sections {
+constexpr frame::ReadWrite spect_label{{read_existing, true, spect_label_rows},
+                                       {write_existing, spect_label_rows}};
+constexpr frame::ReadWrite xrf{{read_existing, true, xrf_rows}, {write_existing, xrf_rows}};
+constexpr frame::ReadWrite mdx{{read_existing, true, mdx_rows}, {write_existing, mdx_rows}};
+constexpr Reader escape_removed{read_existing, false, escape_removed_rows};
+constexpr Reader file_name{read_existing, false, file_name_rows};
+} // namespace sections
+
 fi_status read_spect_label(File &file, void *label) {
-    return frame::read_section(file, Reader{read_existing, true, spect_label_rows}, {label});
+    return frame::read_section(file, sections::spect_label.read, {label});
 }
 fi_status write_spect_label(File &file, const void *label) {
-    return frame::write_section(file, Writer{write_existing, spect_label_rows}, {label});
+    return frame::write_section(file, sections::spect_label.write, {label});
 }
 
 // Below 0.11, or with a count outside 1..10, there are no labels: the
@@ -108,18 +115,18 @@ fi_status write_disp_labels(File &file, const int16_t *count, const void *texts,
 }
 
 fi_status read_xrf(File &file, int16_t *a, int16_t *b, float *c, int16_t *d) {
-    return frame::read_section(file, Reader{read_existing, true, xrf_rows}, {a, b, c, d});
+    return frame::read_section(file, sections::xrf.read, {a, b, c, d});
 }
 fi_status write_xrf(File &file, const int16_t *a, const int16_t *b, const float *c,
                     const int16_t *d) {
-    return frame::write_section(file, Writer{write_existing, xrf_rows}, {a, b, c, d});
+    return frame::write_section(file, sections::xrf.write, {a, b, c, d});
 }
 
 fi_status read_mdx(File &file, void *a, void *b) {
-    return frame::read_section(file, Reader{read_existing, true, mdx_rows}, {a, b});
+    return frame::read_section(file, sections::mdx.read, {a, b});
 }
 fi_status write_mdx(File &file, const void *a, const void *b) {
-    return frame::write_section(file, Writer{write_existing, mdx_rows}, {a, b});
+    return frame::write_section(file, sections::mdx.write, {a, b});
 }
 
 // Three steps in turn, so a version strictly between 0.55 and 0.56 leaves
@@ -136,8 +143,6 @@ fi_status read_analyzer(File &file, int32_t *type) {
 fi_status write_analyzer(File &file, const int32_t *type) {
     return frame::write_section(file, Writer{write_existing, analyzer_type_rows}, {type});
 }
-
-namespace {
 
 // The list counts only from 0.58 and with the flag at 1. Entries from the
 // count to 47 read as zero. A negative count (a damaged file) means no
@@ -164,13 +169,11 @@ fi_status read_z_list(File &file, int16_t *count_out, int16_t *a, int16_t *b) {
     return FI_OK;
 }
 
-} // namespace
-
 // ---- names for the vorufi command ----
 
 namespace {
 
-constexpr frame::Section sections[] = {
+constexpr frame::Section described[] = {
     {"spect_label", "read_spc_spect_label", spect_label_rows},
     {"xrf", "read_spc_xrf_parm", xrf_rows},
     {"escape_removed", "read_escape_removed", escape_removed_rows},
@@ -180,68 +183,20 @@ constexpr frame::Section sections[] = {
     {"file_name", "read_spc_filename", file_name_rows},
     {"z_list", "read_spc_zlist", z_list_read_rows},
 };
-static_assert(frame::well_described(sections));
+static_assert(frame::well_described(described));
 
 } // namespace
 
-frame::Sections label_sections() { return sections; }
+frame::Sections label_sections() { return described; }
 
 } // namespace vorufi::spc
 
-using vorufi::frame::with_file;
-using vorufi::platform::File;
 namespace spc = vorufi::spc;
 
-// By hand (= hand in src/exports.list): the spectrum exports ignore
-// binary_mode and run typed functions of their own, not a row table.
+// By hand (= hand in src/exports.list): each passes a value of its own
+// in place of, or beside, the caller's.
 extern "C" {
 
-fi_status VORUFI_CALL read_spc_spect_label(uint32_t, const char *path, void *label) {
-    return with_file(spc::read_existing, path, 0,
-                     [&](File &file) { return spc::read_spect_label(file, label); });
-}
-fi_status VORUFI_CALL write_spc_spect_label(uint32_t, const char *path, const void *label) {
-    return with_file(spc::write_existing, path, 0,
-                     [&](File &file) { return spc::write_spect_label(file, label); });
-}
-
-fi_status VORUFI_CALL read_spc_disp_labels(uint32_t, const char *path, int16_t *count,
-                                           void *texts, int16_t *a, void *b) {
-    return with_file(spc::read_existing, path, 0,
-                     [&](File &file) { return spc::read_disp_labels(file, count, texts, a, b); });
-}
-fi_status VORUFI_CALL write_spc_disp_labels(uint32_t, const char *path, const int16_t *count,
-                                            const void *texts, const int16_t *a, const void *b) {
-    return with_file(spc::write_existing, path, 0,
-                     [&](File &file) { return spc::write_disp_labels(file, count, texts, a, b); });
-}
-
-fi_status VORUFI_CALL read_spc_xrf_parm(uint32_t, const char *path, int16_t *a, int16_t *b,
-                                        float *c, int16_t *d) {
-    return with_file(spc::read_existing, path, 0,
-                     [&](File &file) { return spc::read_xrf(file, a, b, c, d); });
-}
-fi_status VORUFI_CALL write_spc_xrf_parm(uint32_t, const char *path, const int16_t *a,
-                                         const int16_t *b, const float *c, const int16_t *d) {
-    return with_file(spc::write_existing, path, 0,
-                     [&](File &file) { return spc::write_xrf(file, a, b, c, d); });
-}
-
-fi_status VORUFI_CALL read_spc_mdx_parm(uint32_t, const char *path, void *a, void *b) {
-    return with_file(spc::read_existing, path, 0,
-                     [&](File &file) { return spc::read_mdx(file, a, b); });
-}
-fi_status VORUFI_CALL write_spc_mdx_parm(uint32_t, const char *path, const void *a,
-                                         const void *b) {
-    return with_file(spc::write_existing, path, 0,
-                     [&](File &file) { return spc::write_mdx(file, a, b); });
-}
-
-fi_status VORUFI_CALL read_spc_zlist(uint32_t, const char *path, int16_t *count, int16_t *a,
-                                     int16_t *b) {
-    return with_file(spc::read_existing, path, 0,
-                     [&](File &file) { return spc::read_z_list(file, count, a, b); });
-}
 // The count comes by value (its low 16 bits); the flag is always set.
 fi_status VORUFI_CALL write_spc_zlist(uint32_t, const char *path, int32_t count, const int16_t *a,
                                       const int16_t *b) {
@@ -251,27 +206,11 @@ fi_status VORUFI_CALL write_spc_zlist(uint32_t, const char *path, int32_t count,
                               path, {&flag, &count16, a, b});
 }
 
-fi_status VORUFI_CALL read_analyzer_type(uint32_t, const char *path, int32_t *type) {
-    return with_file(spc::read_existing, path, 0,
-                     [&](File &file) { return spc::read_analyzer(file, type); });
-}
-fi_status VORUFI_CALL write_analyzer_type(uint32_t, const char *path, const int32_t *type) {
-    return with_file(spc::write_existing, path, 0,
-                     [&](File &file) { return spc::write_analyzer(file, type); });
-}
-
-fi_status VORUFI_CALL read_escape_removed(uint32_t, const char *path, int16_t *flag) {
-    return vorufi::frame::run(spc::escape_removed_reader, 0, path, {flag});
-}
 // The flag comes by value; its low 16 bits are stored.
 fi_status VORUFI_CALL write_escape_removed(uint32_t, const char *path, int32_t flag) {
     const auto flag16 = static_cast<int16_t>(flag);
     return vorufi::frame::run(vorufi::frame::Writer{spc::write_existing, spc::escape_removed_rows},
                               0, path, {&flag16});
-}
-
-fi_status VORUFI_CALL read_spc_filename(const char *path, void *name) {
-    return vorufi::frame::run(spc::file_name_reader, 0, path, {name});
 }
 
 } // extern "C"

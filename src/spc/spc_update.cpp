@@ -133,7 +133,7 @@ void compose_upgrade(File &image, const char *path, uint32_t header_value) {
 }
 
 // A file with no valid version is left alone, and so is a current one.
-fi_status update(const char *path, uint32_t header_value, platform::ReplaceSeam *seam) {
+fi_status update(uint32_t, const char *path, uint32_t header_value, platform::ReplaceSeam *seam) {
     return frame::upgrade_in_place(
         path,
         [&](std::vector<uint8_t> &bytes) -> frame::Composed {
@@ -148,8 +148,3 @@ fi_status update(const char *path, uint32_t header_value, platform::ReplaceSeam 
 }
 
 } // namespace vorufi::spc
-
-// By hand (= hand in src/exports.list): the spectrum upgrade ignores binary_mode.
-extern "C" fi_status VORUFI_CALL spc_update(uint32_t, const char *path, uint32_t header_value) {
-    return vorufi::spc::update(path, header_value);
-}

@@ -3,6 +3,7 @@
 // function looks at the version; none has a binary_mode parameter.
 #include "frame/describe.h"
 #include "spc/layout.h"
+#include "spc/sections.h"
 #include "vorufi/spr.h"
 
 #include <cstring>
@@ -27,12 +28,7 @@ constexpr Row quant_flag_rows[] = {{quant_flag, 0}};
 // Name and root, then the flag reset to 0.
 constexpr Row proj_data_rows[] = {{proj_name, 0}, {proj_root, 1}, {quant_flag, 2}};
 
-constexpr Reader proj_name_reader{read_existing, false, proj_name_rows};
-constexpr Reader proj_root_reader{read_existing, false, proj_root_rows};
-constexpr Reader esig_reader{read_existing, false, esig_rows};
-constexpr Reader quant_flag_reader{read_existing, false, quant_flag_rows};
 constexpr Writer proj_data_writer{write_existing, proj_data_rows};
-constexpr Writer esig_writer{write_existing, esig_rows};
 constexpr Writer quant_flag_writer{write_existing, quant_flag_rows};
 
 // Whole lines behind the project block; a partial line at the end does
@@ -60,7 +56,7 @@ void end_result_line(char *line) {
 // read_spr_NumQuantLines counts.
 constexpr Row result_line_rows[] = {{result_lines, 0}};
 
-constexpr frame::Section sections[] = {
+constexpr frame::Section described[] = {
     {"proj_name", "read_spr_ProjName", proj_name_rows},
     {"proj_root", "read_spr_root", proj_root_rows},
     {"esig", "read_spr_esig", esig_rows},
@@ -68,11 +64,18 @@ constexpr frame::Section sections[] = {
     {.name = "result_lines", .reader = "read_spr_QuantResult", .rows = result_line_rows,
      .records_counted_by = "read_spr_NumQuantLines"},
 };
-static_assert(frame::well_described(sections));
+static_assert(frame::well_described(described));
 
 } // namespace
 
-frame::Sections project_sections() { return sections; }
+frame::Sections project_sections() { return described; }
+
+namespace sections {
+constexpr frame::Reader proj_name{read_existing, false, proj_name_rows};
+constexpr frame::Reader proj_root{read_existing, false, proj_root_rows};
+constexpr frame::Reader quant_flag{read_existing, false, quant_flag_rows};
+constexpr frame::ReadWrite esig{{read_existing, false, esig_rows}, {write_existing, esig_rows}};
+} // namespace sections
 
 } // namespace vorufi::spc
 
@@ -81,31 +84,15 @@ using vorufi::frame::with_file;
 using vorufi::platform::File;
 namespace spc = vorufi::spc;
 
-// By hand (= hand in src/exports.list): the project exports take no
-// binary_mode and run functions of their own.
+// By hand (= hand in src/exports.list): these pass values of their own
+// (the flag) or move lines that no row describes.
 extern "C" {
 
-fi_status VORUFI_CALL read_spr_ProjName(const char *path, void *name) {
-    return run(spc::proj_name_reader, 0, path, {name});
-}
-fi_status VORUFI_CALL read_spr_root(const char *path, void *root) {
-    return run(spc::proj_root_reader, 0, path, {root});
-}
 fi_status VORUFI_CALL write_spr_projData(const char *path, const void *name, const void *root) {
     const int16_t reset = 0;
     return run(spc::proj_data_writer, 0, path, {name, root, &reset});
 }
 
-fi_status VORUFI_CALL read_spr_esig(const char *path, void *esig) {
-    return run(spc::esig_reader, 0, path, {esig});
-}
-fi_status VORUFI_CALL write_spr_esig(const char *path, const void *esig) {
-    return run(spc::esig_writer, 0, path, {esig});
-}
-
-fi_status VORUFI_CALL read_spr_QuantFlag(const char *path, int16_t *flag) {
-    return run(spc::quant_flag_reader, 0, path, {flag});
-}
 fi_status VORUFI_CALL write_spr_QuantFlag(const char *path) {
     const int16_t set = 1;
     return run(spc::quant_flag_writer, 0, path, {&set});

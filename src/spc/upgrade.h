@@ -14,7 +14,9 @@ using platform::File;
 // `path` and `header_value`, writes the sections back in the current form.
 void compose_upgrade(File &image, const char *path, uint32_t header_value);
 
-// spc_update with a seam for tests.
-fi_status update(const char *path, uint32_t header_value, platform::ReplaceSeam *seam = nullptr);
+// spc_update, with a seam for tests. A spectrum is always moved as bytes:
+// binary_mode means nothing to it.
+fi_status update(uint32_t binary_mode, const char *path, uint32_t header_value,
+                 platform::ReplaceSeam *seam = nullptr);
 
 } // namespace vorufi::spc

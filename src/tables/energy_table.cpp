@@ -3,6 +3,7 @@
 // bodies in one transfer each and hands on only what the file delivered.
 #include "frame/describe.h"
 #include "tables/layout.h"
+#include "tables/sections.h"
 #include "vorufi/tables.h"
 
 #include <algorithm>
@@ -19,9 +20,6 @@ using frame::Row;
 static_assert(ENG_MAX_ENTRIES == max_entries);
 static_assert(ENG_RECORD_A_SIZE == record_a_width && ENG_RECORD_B_SIZE == record_b_width);
 
-constexpr frame::Opening shared_read = frame::handle(
-    platform::Access::read, platform::Disposition::open_existing, platform::share_read);
-
 // The version goes twice, from the writer's own variable (param 0).
 constexpr Row header_rows[] = {
     {eng_version, 0}, {eng_version_copy, 0}, {entry_count, 1}, {entry_map, 2}};
@@ -33,8 +31,12 @@ void deliver(void *to, const uint8_t *image, size_t got, uint32_t base, Place fi
     if (got > at) std::memcpy(to, image + at, std::min<size_t>(field.width, got - at));
 }
 
-fi_status read_table(File &file, int16_t *count_out, int16_t *map_out, uint8_t *records_a,
-                     uint8_t *records_b) {
+} // namespace
+
+fi_status read_energy_table(File &file, int16_t *count_out, int16_t *map_out, void *records_a_out,
+                            void *records_b_out) {
+    auto *records_a = static_cast<uint8_t *>(records_a_out);
+    auto *records_b = static_cast<uint8_t *>(records_b_out);
     frame::Cursor cursor(file);
     uint8_t head[entry_bodies] = {};
     const size_t head_got = cursor.read(0, head, sizeof head);
@@ -70,8 +72,10 @@ fi_status read_table(File &file, int16_t *count_out, int16_t *map_out, uint8_t *
     return FI_OK;
 }
 
-fi_status write_table(File &file, const int16_t *count, const int16_t *map,
-                      const uint8_t *records_a, const uint8_t *records_b) {
+fi_status write_energy_table(File &file, const int16_t *count, const int16_t *map,
+                             const void *records_a_in, const void *records_b_in) {
+    const auto *records_a = static_cast<const uint8_t *>(records_a_in);
+    const auto *records_b = static_cast<const uint8_t *>(records_b_in);
     frame::Cursor cursor(file);
     const float version = FORMAT_VERSION;
     frame::write_rows(cursor, version, header_rows, {&version, count, map}, false);
@@ -92,42 +96,17 @@ fi_status write_table(File &file, const int16_t *count, const int16_t *map,
 
 // ---- names for the vorufi command ----
 
+namespace {
+
 constexpr Row delivered_rows[] = {
     {entry_count, 0}, {entry_map, 1}, {entry_records_a, 2}, {entry_records_b, 3}};
-constexpr frame::Section sections[] = {
+constexpr frame::Section described[] = {
     {"table", "read_eng_table", delivered_rows},
 };
-static_assert(frame::well_described(sections));
+static_assert(frame::well_described(described));
 
 } // namespace
 
-frame::Sections energy_sections() { return sections; }
+frame::Sections energy_sections() { return described; }
 
 } // namespace vorufi::tables
-
-// By hand (= hand in src/exports.list): the energy table is made of
-// counted records, moved by functions of their own.
-extern "C" {
-
-fi_status VORUFI_CALL read_eng_table(uint32_t binary_mode, const char *path, int16_t *entry_count,
-                                     int16_t *entry_map, void *records_a, void *records_b) {
-    return vorufi::frame::with_file(
-        vorufi::tables::shared_read, path, binary_mode, [&](vorufi::frame::File &file) {
-            return vorufi::tables::read_table(file, entry_count, entry_map,
-                                              static_cast<uint8_t *>(records_a),
-                                              static_cast<uint8_t *>(records_b));
-        });
-}
-
-fi_status VORUFI_CALL write_eng_table(uint32_t binary_mode, const char *path,
-                                      const int16_t *entry_count, const int16_t *entry_map,
-                                      const void *records_a, const void *records_b) {
-    return vorufi::frame::with_file(
-        vorufi::tables::write_only, path, binary_mode, [&](vorufi::frame::File &file) {
-            return vorufi::tables::write_table(file, entry_count, entry_map,
-                                               static_cast<const uint8_t *>(records_a),
-                                               static_cast<const uint8_t *>(records_b));
-        });
-}
-
-} // extern "C"

@@ -2,6 +2,7 @@
 // with defaults when a reader finds no file.
 #include "frame/describe.h"
 #include "tables/layout.h"
+#include "tables/sections.h"
 #include "vorufi/tables.h"
 
 #include <cstring>
@@ -15,9 +16,10 @@ using frame::File;
 static_assert(EXTSCAN_RECORD_SIZE == extscan_size);
 
 constexpr frame::Row record_rows[] = {{extscan_record, 0}};
-constexpr frame::Writer record_writer{read_write, record_rows};
 
-fi_status create(uint32_t binary_mode, const char *path, float a, uint32_t b) {
+} // namespace
+
+fi_status create_extscan(uint32_t binary_mode, const char *path, float a, uint32_t b) noexcept {
     return frame::with_file(create_in_place, path, binary_mode, [&](File &file) {
         std::vector<uint8_t> image(extscan_size, 0);
         platform::MemoryFile memory(image);
@@ -31,6 +33,8 @@ fi_status create(uint32_t binary_mode, const char *path, float a, uint32_t b) {
     });
 }
 
+namespace {
+
 // Bytes that a short file lacks arrive as zero.
 fi_status read_record(File &file, void *out) {
     uint8_t work[extscan_size] = {};
@@ -41,18 +45,6 @@ fi_status read_record(File &file, void *out) {
     if (!frame::passes_header_check(version)) return FI_BAD_VERSION;
     std::memcpy(out, work, sizeof work);
     return FI_OK;
-}
-
-fi_status read_params(uint32_t binary_mode, const char *path, void *out) {
-    return frame::guarded([&] {
-        auto file = frame::open(read_only, path, binary_mode);
-        if (!file) {
-            create(binary_mode, path, 3.2f, 0);
-            file = frame::open(read_only, path, binary_mode);
-            if (!file) return FI_OPEN_FAILED;
-        }
-        return read_record(*file, out);
-    });
 }
 
 // ---- names for the vorufi command ----
@@ -66,33 +58,29 @@ fi_status read_existing(const char *path, void *const *buffers) {
     });
 }
 
-constexpr frame::Section sections[] = {
+constexpr frame::Section described[] = {
     {"record", "read_extscan_params", record_rows, read_existing},
 };
-static_assert(frame::well_described(sections));
+static_assert(frame::well_described(described));
 
 } // namespace
 
-frame::Sections extscan_sections() { return sections; }
+frame::Sections extscan_sections() { return described; }
+
+fi_status read_extscan(uint32_t binary_mode, const char *path, void *out) noexcept {
+    return frame::guarded([&] {
+        auto file = frame::open(read_only, path, binary_mode);
+        if (!file) {
+            create_extscan(binary_mode, path, 3.2f, 0);
+            file = frame::open(read_only, path, binary_mode);
+            if (!file) return FI_OPEN_FAILED;
+        }
+        return read_record(*file, out);
+    });
+}
+
+namespace sections {
+constexpr frame::Writer extscan{read_write, record_rows};
+} // namespace sections
 
 } // namespace vorufi::tables
-
-// By hand (= hand in src/exports.list): the reader lays down a missing
-// file first, and the writer has no reader of the same rows.
-extern "C" {
-
-fi_status VORUFI_CALL create_def_extscan_prms(uint32_t binary_mode, const char *path,
-                                              float extscan_a, uint32_t extscan_b) {
-    return vorufi::tables::create(binary_mode, path, extscan_a, extscan_b);
-}
-
-fi_status VORUFI_CALL read_extscan_params(uint32_t binary_mode, const char *path, void *record) {
-    return vorufi::tables::read_params(binary_mode, path, record);
-}
-
-fi_status VORUFI_CALL write_extscan_params(uint32_t binary_mode, const char *path,
-                                           const void *record) {
-    return vorufi::frame::run(vorufi::tables::record_writer, binary_mode, path, {record});
-}
-
-} // extern "C"

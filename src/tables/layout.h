@@ -16,6 +16,9 @@ constexpr frame::Opening read_only = frame::descriptor(platform::DescriptorMode:
 constexpr frame::Opening write_only = frame::descriptor(platform::DescriptorMode::write);
 constexpr frame::Opening read_write = frame::descriptor(platform::DescriptorMode::read_write);
 constexpr frame::Opening create_in_place = frame::descriptor(platform::DescriptorMode::create);
+// The energy table's reader lets others read the file while it holds it.
+constexpr frame::Opening shared_read = frame::handle(
+    platform::Access::read, platform::Disposition::open_existing, platform::share_read);
 
 // ---- energy table ----
 

@@ -124,7 +124,7 @@ const std::vector<Section> &sections() {
              return write_cfg_detect(m, p, 1, b[0], b[1], b[2]);
          },
          Reading::table},
-        {"read_cfg_detect (detector 2)",
+        {"read_cfg_detect (detect_2)",
          {always(599, 92), always(691, 16), always(707, 16)},
          [](uint32_t m, const char *p, const void *const *b) {
              return write_cfg_detect(m, p, 2, b[0], b[1], b[2]);
@@ -254,7 +254,7 @@ const std::vector<Section> &sections() {
                                      in<float>(b, 2));
          },
          Reading::own},
-        {"read_cfg_preset (index 1)",
+        {"read_cfg_preset (preset_1)",
          {from(0.08f, 588, 1, all<uint8_t>(0)), from(0.08f, 589, 2), from(0.08f, 591, 4)},
          [](uint32_t m, const char *p, const void *const *b) {
              return write_cfg_preset(m, p, 1, in<uint8_t>(b, 0), in<int16_t>(b, 1),
@@ -333,7 +333,7 @@ const std::vector<Section> &sections() {
              return write_cfg_resolution(m, p, 1, in<float>(b, 0));
          },
          Reading::own},
-        {"read_cfg_resolution (detector 2)",
+        {"read_cfg_resolution (resolution_2)",
          {always(723, 32)},
          [](uint32_t m, const char *p, const void *const *b) {
              return write_cfg_resolution(m, p, 2, in<float>(b, 0));

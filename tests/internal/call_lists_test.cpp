@@ -1,12 +1,14 @@
-// The lists that the fuzz target and the fault tests run name every
-// reader, writer and upgrade that the library exports: a family that adds
-// an export without its row (tests/support/readers.cpp, writers.cpp) is
-// told which rows are missing.
+// The lists that the guard, fault and fuzz sweeps run name every reader,
+// writer and upgrade that the library exports. The build makes the rows of
+// every described reader and every section writer; an export that runs
+// anything else without its hand row (tests/support/readers.cpp,
+// writers.cpp) is told which rows are missing.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "support/export_calls.h"
 #include "support/listed_exports.h"
 #include "support/test_support.h"
 #include "support/writers.h"
@@ -24,17 +26,11 @@ Role role_of(const vt::ListedExport &e) {
     return Role::writer; // write_, create_, open_dat, the text exports
 }
 
-// A list row's export: the name before any " (variant)".
-std::string export_of(const char *row) {
-    std::string name = row;
-    return name.substr(0, name.find(' '));
-}
-
 TEST(CallLists, EveryExportThatMovesDataHasItsRow) {
     std::set<std::string> readers, writers, upgrades;
-    for (const auto &r : vt::all_readers()) readers.insert(export_of(r.name));
-    for (const auto &w : vt::all_writers()) writers.insert(export_of(w.name));
-    for (const auto &u : vt::all_upgrades()) upgrades.insert(export_of(u.name));
+    for (const auto &r : vt::all_readers()) readers.emplace(vt::export_of(r.name));
+    for (const auto &w : vt::all_writers()) writers.emplace(vt::export_of(w.name));
+    for (const auto &u : vt::all_upgrades()) upgrades.emplace(vt::export_of(u.name));
 
     std::string missing;
     size_t exports = 0;

@@ -225,12 +225,12 @@ TEST_F(SpectrumUpgrade, FailingToPutTheResultInPlaceChangesNothing) {
     for (ReplaceStep step : kSteps) {
         SCOPED_TRACE(static_cast<int>(step));
         RefuseStep seam(step);
-        EXPECT_EQ(vorufi::spc::update(path.c_str(), 0, &seam), FI_OPEN_FAILED);
+        EXPECT_EQ(vorufi::spc::update(1, path.c_str(), 0, &seam), FI_OPEN_FAILED);
         EXPECT_EQ(vt::read_file(path), old);
         EXPECT_EQ(names_in(root), std::vector<std::string>{"old.spc"});
     }
     ShortWrites full_disk(20000);
-    EXPECT_EQ(vorufi::spc::update(path.c_str(), 0, &full_disk), FI_OPEN_FAILED);
+    EXPECT_EQ(vorufi::spc::update(1, path.c_str(), 0, &full_disk), FI_OPEN_FAILED);
     EXPECT_EQ(vt::read_file(path), old);
 }
 

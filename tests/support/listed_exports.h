@@ -7,7 +7,7 @@
 
 namespace vt {
 
-enum class Runs { section, create, upgrade, noop, hand };
+enum class Runs { section, file, create, upgrade, call, noop, hand };
 
 struct ListedExport {
     std::string_view name;

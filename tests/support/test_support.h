@@ -1,9 +1,11 @@
 // Helpers shared by the tests: scratch directories, file images, guarded
-// caller buffers, and the list of every reader for the guard and fuzz runs.
+// caller buffers, and the list of every reader for the guard, fault and
+// fuzz runs.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,12 +86,16 @@ private:
     std::vector<void *> pointers_;
 };
 
+// A call of an export on a path with one buffer for each caller variable.
+using Call = std::function<fi_status(uint32_t binary_mode, const char *path, void *const *buffers)>;
+
 // Every reader of the library with the width of each caller buffer it may
-// fill, callable on any file. Each family adds its readers to the list.
+// fill, callable on any file (support/readers.cpp: made from the families'
+// described sections and the export list).
 struct ReaderCall {
     const char *name;
     std::vector<size_t> widths;
-    fi_status (*call)(uint32_t binary_mode, const char *path, void *const *buffers);
+    Call call;
 };
 const std::vector<ReaderCall> &all_readers();
 

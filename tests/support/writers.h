@@ -1,8 +1,9 @@
 // Every writer of the library (creators and section writers) for the
 // fault-injection tests and the fuzz target, with the bytes of the file
-// that each may write. The spans come from the families' own layout
-// headers, so a writer that strays from its layout is caught without a
-// second copy of it. The upgrades have a list of their own beside it.
+// that each may write. The spans come from the families' own rows and
+// layout headers, so a writer that strays from its layout is caught
+// without a second copy of it. The upgrades have a list of their own
+// beside it.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ enum class Reach : uint8_t {
 struct WriterCall {
     const char *name;
     std::vector<size_t> widths;
-    fi_status (*call)(uint32_t binary_mode, const char *path, void *const *buffers);
+    Call call;
     std::vector<Span> spans;
     Reach reach = Reach::spans;
     bool creates_missing = false; // a missing file is made; other writers fail on one
