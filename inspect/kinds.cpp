@@ -147,10 +147,21 @@ std::string Kind::no_creator_note() const {
 
 std::string Kind::no_upgrade_note() const { return fmt::format("a {} has no upgrade", title); }
 
-// The upgrader takes (binary_mode, path, header_value): the file keeps its own.
+// The upgrader takes (binary_mode, path, header_value): the file keeps its
+// own. Each kind's is looked up once, for upgrades of many files.
 fi_status Kind::Upgrade::operator()(const char *path) const {
+    static const auto upgraders = [] {
+        std::array<CallExport, registry.size()> found{};
+        for (size_t i = 0; i < registry.size(); ++i)
+            if (registry[i].upgrade) found[i] = find_call(registry[i].upgrade.export_name);
+        return found;
+    }();
+    CallExport upgrader = nullptr;
+    for (size_t i = 0; i < registry.size(); ++i)
+        if (&registry[i].upgrade == this) upgrader = upgraders[i];
     const Argument header_value[] = {integer_argument(header_value_of(path))};
-    return run_call({export_name, header_value}, path);
+    if (!upgrader) return run_call({export_name, header_value}, path); // a copy of a kind
+    return upgrader(path, std::span<const Argument>(header_value));
 }
 
 fi_status Kind::Create::operator()(const char *path) const {

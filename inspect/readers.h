@@ -49,5 +49,8 @@ using frame::zeros_argument;
 // Runs the call; std::logic_error when the export does not exist, returns
 // no status or takes other arguments than those given.
 fi_status run_call(const Call &call, const char *path);
+// The export that run_call would run for `name`, to be called many times.
+using CallExport = fi_status (*)(const char *path, std::span<const Argument> arguments);
+CallExport find_call(std::string_view name);
 
 } // namespace vorufi::cli
