@@ -19,8 +19,9 @@
 // on its own).
 //
 // Run with --make-corpus DIR (before any libFuzzer flag) to write the seed
-// corpus instead: a file of every kind as its creator lays it down, made in
-// binary and text mode, stamped with every version of the table below.
+// corpus instead: a file of every kind as its creator lays it down (and a
+// few that no creator makes), made in binary and text mode, stamped with
+// every gate edge of the kinds' rows.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,28 +32,28 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <unistd.h>
 
+#include "all_kinds.h"
+#include "support/kind_versions.h"
 #include "support/test_support.h"
 #include "support/writers.h"
 #include "vorufi/vorufi.h"
 
 namespace {
 
-const float kVersions[] = {
-    0.0f,  0.019999998f, 0.02f, 0.03f, 0.030000001f, 0.06f, 0.07f, 0.1f, 0.11f, 0.13f,
-    0.14f, 0.16f, 0.2f, 0.22f, 0.28f, 0.29f, 0.31f, 0.32f, 0.34f, 0.35f, 0.5f, 0.51f,
-    0.53f, 0.54f, 0.55f, 0.56f, 0.57f, 0.58f, 0.585f, 0.59f, 0.6f, 0.61f, 5.0f, -1.0f,
-    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-    // The configuration file's gates, and the spectrum sections' not above,
-    // each with the float just below it.
-    0.05f, 0.049999997f, 0.08f, 0.0799999908f, 0.09f, 0.0899999961f, 0.12f, 0.11999999f, 0.15f,
-    0.149999991f, 0.19f, 0.189999983f, 0.23f, 0.229999989f, 0.24f, 0.23999998f, 0.25f,
-    0.249999985f, 0.26f, 0.259999961f, 0.3f, 0.299999982f, 0.52f, 0.519999921f};
-
-// Every gate edge the readers know; the seed corpus is stamped with each.
-constexpr size_t kVersionCount = sizeof kVersions / sizeof kVersions[0];
-static_assert(kVersionCount < 256, "a version byte picks among them");
+// Every gate edge of the kinds' rows (and the versions no gate holds): the
+// version byte picks among them.
+const std::vector<float> &versions() {
+    static const std::vector<float> all = [] {
+        std::vector<float> v = vt::gate_versions();
+        if (v.size() >= 256) std::abort(); // a version byte picks among them
+        return v;
+    }();
+    return all;
+}
 
 // The readers that lay down a default file when theirs is missing or short;
 // read_dat_zlist runs on the descriptor of open_dat, which makes its file.
@@ -158,32 +159,67 @@ void check_upgrade(const vt::UpgradeCall &upgrade, uint32_t binary_mode, const s
 
 // ---- the seed corpus ----
 
+// A file of a kind's for the corpus: made by its creator, or by hand where
+// the creators lay down no such file.
 struct Kind {
-    const char *name;
-    const char *family; // in the name of every call of its family
-    size_t version_at;
+    std::string name;
+    const vorufi::frame::KindDescriptor *kind; // null for the results file, no kind of its own
     std::function<void(uint32_t binary_mode, const char *path)> make;
 };
 
+const vorufi::frame::KindDescriptor &kind_named(std::string_view name) {
+    for (const auto *kind : vorufi::frame::all_kinds)
+        if (kind->name == name) return *kind;
+    std::fprintf(stderr, "no kind %.*s\n", static_cast<int>(name.size()), name.data());
+    std::abort();
+}
+
+// The creator's calls, each run through its writer's row with the
+// arguments as buffers.
+void create(const vorufi::frame::KindDescriptor &kind, uint32_t binary_mode, const char *path) {
+    using vorufi::frame::Argument;
+    for (const vorufi::frame::Call &call : kind.creator) {
+        const auto &writers = vt::all_writers();
+        auto writer = std::find_if(writers.begin(), writers.end(), [&](const vt::WriterCall &w) {
+            return call.export_name == w.name;
+        });
+        if (writer == writers.end() || writer->widths.size() != call.arguments.size())
+            fault(call.export_name.data(), "has no writer row that takes its arguments", 0);
+        std::vector<vt::Bytes> buffers;
+        std::vector<void *> pointers;
+        for (size_t i = 0; i < call.arguments.size(); ++i) {
+            const Argument &a = call.arguments[i];
+            vt::Bytes bytes(a.is == Argument::Is::zeros ? a.zeros : 4, 0);
+            if (a.is == Argument::Is::integer) std::memcpy(bytes.data(), &a.integer, 4);
+            if (a.is == Argument::Is::real) std::memcpy(bytes.data(), &a.real, 4);
+            if (bytes.size() != writer->widths[i])
+                fault(writer->name, "takes another width than its creator's argument", 0);
+            buffers.push_back(std::move(bytes));
+        }
+        for (vt::Bytes &b : buffers) pointers.push_back(b.data());
+        writer->call(binary_mode, path, pointers.data());
+    }
+}
+
+// Every kind's file as its creator makes it, and the files that no creator
+// makes: a header alone, bytes that text mode translates in what a creator
+// takes, tables and channels filled, a results file.
 std::vector<Kind> kinds() {
+    std::vector<Kind> all;
+    for (const auto *kind : vorufi::frame::all_kinds)
+        if (!kind->creator.empty())
+            all.push_back({std::string(kind->name), kind,
+                           [kind](uint32_t m, const char *p) { create(*kind, m, p); }});
     const uint32_t header = 0x01020304;
     const uint32_t b = 0x0A0D0A0D, c = 0x1A1A0A0A; // bytes that text mode translates
-    return {
-        {"cfg-header", "cfg", 0, [=](uint32_t m, const char *p) { create_cfg(m, p, header); }},
-        {"cfg", "cfg", 0, [=](uint32_t m, const char *p) { create_def_cfg(m, p, header); }},
-        {"csp-cfg", "cfg", 0, [=](uint32_t m, const char *p) { csp_create_def_cfg(m, p, header); }},
-        {"oxide", "oxide", 0,
-         [=](uint32_t m, const char *p) {
-             create_oxide(m, p, header);
-             uint8_t table[OXIDE_TABLE_SIZE];
-             for (size_t i = 0; i < sizeof table; ++i) table[i] = static_cast<uint8_t>(i);
-             write_oxide_table(m, p, table);
-         }},
-        {"std", "std", 0, [=](uint32_t m, const char *p) { create_def_std(m, p, header); }},
-        {"qzf", "qzf", 0, [=](uint32_t m, const char *p) { create_qzf(m, p, header); }},
-        {"qzf-defaults", "qzf", 0, [=](uint32_t m, const char *p) { create_def_qzf(m, p, header); }},
-        {"spc", "spc", 0, [=](uint32_t, const char *p) { create_spc(0, p, header, &b, &c); }},
-        {"spc-data", "spc", 0,
+    const auto *cfg = &kind_named("cfg"), *qzf = &kind_named("qzf"), *spc = &kind_named("spc");
+    const auto *sem = &kind_named("sem"), *extscan = &kind_named("extscan");
+    const auto *oxide = &kind_named("oxide"), *eng = &kind_named("eng");
+    const std::vector<Kind> by_hand = {
+        {"cfg-header", cfg, [=](uint32_t m, const char *p) { create_cfg(m, p, header); }},
+        {"qzf-header", qzf, [=](uint32_t m, const char *p) { create_qzf(m, p, header); }},
+        {"spc-counts", spc, [=](uint32_t, const char *p) { create_spc(0, p, header, &b, &c); }},
+        {"spc-data", spc,
          [=](uint32_t, const char *p) {
              create_spc(0, p, header, &b, &c);
              std::vector<int32_t> channels(MAX_CHANNELS);
@@ -192,10 +228,17 @@ std::vector<Kind> kinds() {
              const int16_t count = 1024;
              write_spc_data(0, p, &count, channels.data());
          }},
-        {"sem", "sem", 12, [=](uint32_t m, const char *p) { create_def_sem(m, p, header, b); }},
-        {"extscan", "extscan", 12, [=](uint32_t m, const char *p) { create_def_extscan_prms(m, p, 3.2f, b); }},
-        {"pei", "pei", 0, [=](uint32_t m, const char *p) { create_pei(m, p, header); }},
-        {"eng", "eng", 0,
+        {"sem-counts", sem, [=](uint32_t m, const char *p) { create_def_sem(m, p, header, b); }},
+        {"extscan-counts", extscan,
+         [=](uint32_t m, const char *p) { create_def_extscan_prms(m, p, 3.2f, b); }},
+        {"oxide-table", oxide,
+         [=](uint32_t m, const char *p) {
+             create_oxide(m, p, header);
+             uint8_t table[OXIDE_TABLE_SIZE];
+             for (size_t i = 0; i < sizeof table; ++i) table[i] = static_cast<uint8_t>(i);
+             write_oxide_table(m, p, table);
+         }},
+        {"eng", eng,
          [=](uint32_t m, const char *p) {
              create_oxide(m, p, header);
              const int16_t count = 3;
@@ -204,7 +247,7 @@ std::vector<Kind> kinds() {
              std::vector<uint8_t> r(ENG_MAX_ENTRIES * ENG_RECORD_B_SIZE, 0x0A);
              write_eng_table(m, p, &count, map, a.data(), r.data());
          }},
-        {"dat", "dat", 0,
+        {"dat", nullptr,
          [=](uint32_t m, const char *p) {
              int32_t d = 0;
              open_dat(m, p, &d, 0);
@@ -217,6 +260,19 @@ std::vector<Kind> kinds() {
              close_dat(d);
          }},
     };
+    all.insert(all.end(), by_hand.begin(), by_hand.end());
+    return all;
+}
+
+// Whether a call reads or writes files of the kind: its name holds the
+// kind's or one of its extensions (the results file's: "dat").
+bool is_call_of(const char *call, const vorufi::frame::KindDescriptor *kind) {
+    const std::string_view name(call);
+    if (!kind) return name.find("dat") != std::string_view::npos;
+    if (name.find(kind->name) != std::string_view::npos) return true;
+    for (std::string_view e : kind->extensions)
+        if (name.find(e.substr(1)) != std::string_view::npos) return true;
+    return false;
 }
 
 void stamp(vt::Bytes &image, size_t at, float version) {
@@ -225,6 +281,15 @@ void stamp(vt::Bytes &image, size_t at, float version) {
 }
 
 const char *call_name(size_t call);
+
+// The version byte that stamps `version` (one of versions()) at offset 0.
+uint8_t version_pick(float version) {
+    const std::vector<float> &all = versions();
+    for (size_t v = 0; v < all.size(); ++v)
+        if (std::memcmp(&all[v], &version, sizeof version) == 0)
+            return static_cast<uint8_t>(v == 0 ? all.size() : v); // pick % size == v
+    std::abort();
+}
 
 int make_corpus(const std::string &dir) {
     namespace fs = std::filesystem;
@@ -241,31 +306,35 @@ int make_corpus(const std::string &dir) {
         ++written;
     };
     for (const Kind &kind : kinds()) {
+        const size_t version_at = kind.kind ? kind.kind->version_offset : 0;
         for (uint8_t mode : {uint8_t{1}, uint8_t{0}}) {
             fs::remove(scratch_file);
             kind.make(mode, scratch_file.c_str());
             const vt::Bytes made = vt::read_file(scratch_file);
-            const std::string base = std::string(kind.name) + (mode ? "-bin" : "-text");
+            const std::string base = kind.name + (mode ? "-bin" : "-text");
             // As made, once for every call.
             for (size_t call = 0; call < calls; ++call)
                 emit(base + "-call" + std::to_string(call), mode, 0, static_cast<uint8_t>(call),
                      made);
-            // Stamped at every version: in binary mode for every call of
-            // its family, in text mode for one call each.
-            for (size_t v = 0; v < kVersionCount; ++v) {
+            // Stamped at every gate edge: in binary mode for every call of
+            // its kind, in text mode for one call each. Every kind's edges,
+            // not its own alone: the hand-written spectrum readers choose by
+            // versions (0.06, 0.50, 0.55) that their rows do not carry.
+            for (size_t k = 0; k < versions().size(); ++k) {
                 vt::Bytes image = made;
                 uint8_t pick = 0;
-                if (kind.version_at == 0)
-                    pick = static_cast<uint8_t>(v == 0 ? kVersionCount : v); // pick % count == v
+                const float version = versions()[k];
+                if (version_at == 0)
+                    pick = version_pick(version);
                 else
-                    stamp(image, kind.version_at, kVersions[v]);
-                const std::string stamped = base + "-v" + std::to_string(v);
+                    stamp(image, version_at, version);
+                const std::string stamped = base + "-v" + std::to_string(k);
                 if (mode == 0) {
-                    emit(stamped, mode, pick, static_cast<uint8_t>((v * 7 + written) % calls), image);
+                    emit(stamped, mode, pick, static_cast<uint8_t>((k * 7 + written) % calls), image);
                     continue;
                 }
                 for (size_t call = 0; call < calls; ++call)
-                    if (std::strstr(call_name(call), kind.family))
+                    if (is_call_of(call_name(call), kind.kind))
                         emit(stamped + "-call" + std::to_string(call), mode, pick,
                              static_cast<uint8_t>(call), image);
             }
@@ -358,7 +427,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const bool ini = data[0] & 2, microscope = data[0] & 4, missing = data[0] & 8;
     uint8_t pick = data[1];
     vt::Bytes image(data + file_from, data + size);
-    if (pick) stamp(image, 0, kVersions[pick % kVersionCount]);
+    if (pick) stamp(image, 0, versions()[pick % versions().size()]);
     std::error_code ec;
     std::filesystem::remove(path, ec);
     if (!missing) vt::write_file(path, image);

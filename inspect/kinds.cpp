@@ -1,18 +1,12 @@
 #include "kinds.h"
 
-#include "cfg/layout.h"
-#include "qzf/layout.h"
-#include "sem/layout.h"
-#include "spc/layout.h"
-#include "std/layout.h"
-#include "tables/layout.h"
-#include "vorufi/vorufi.h"
+#include "all_kinds.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -27,107 +21,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view spc_extensions[] = {".spc"};
-constexpr std::string_view qzf_extensions[] = {".qzf"};
-constexpr std::string_view std_extensions[] = {".std"};
-
-constexpr SectionList spc_sections[] = {spc::described_sections, spc::label_sections,
-                                        spc::analysis_sections, spc::project_sections};
-constexpr SectionList qzf_sections[] = {qzf::described_sections};
-constexpr SectionList std_sections[] = {standards::described_sections};
-
-// No name is given to these files anywhere else: one of the command's own each.
-constexpr std::string_view sem_extensions[] = {".sem"};
-constexpr std::string_view eng_extensions[] = {".eng"};
-constexpr std::string_view oxide_extensions[] = {".oxd"};
-constexpr std::string_view pei_extensions[] = {".pei"};
-constexpr std::string_view extscan_extensions[] = {".xsp"};
-
-constexpr SectionList sem_sections[] = {sem::described_sections};
-constexpr SectionList eng_sections[] = {tables::energy_sections};
-constexpr SectionList oxide_sections[] = {tables::oxide_sections};
-constexpr SectionList pei_sections[] = {tables::pei_sections};
-constexpr SectionList extscan_sections[] = {tables::extscan_sections};
-
-constexpr uint32_t end_of(frame::Place p) { return p.offset + p.width; }
-
-
-// Both configuration kinds are named .cfg (the CSP creator's own name is
-// "Vev100.cfg"). A CSP file holds evch in bytes 10..13, which a standard
-// file from 0.5 on leaves zero; before 0.5 those bytes start the standard
-// file's old name slot, and a CSP file is told by the name its creator
-// writes at 3929, which upgrades carry.
-constexpr std::string_view cfg_extensions[] = {".cfg"};
-constexpr SectionList cfg_sections[] = {cfg::described_sections};
-constexpr SectionList csp_sections[] = {cfg::csp_sections, cfg::described_sections};
-
-constexpr ContentMarks csp_marks{cfg::evch, 0.5f, cfg::cfg_name.offset, cfg::csp_cfg_name};
-
-// An upgrader of the library (binary_mode, path, header_value), run so
-// that the file keeps its own header_value (frame::write_header).
-template <fi_status(VORUFI_CALL *Update)(uint32_t, const char *, uint32_t)>
-fi_status keeping_header_value(const char *path) {
-    return Update(1, path, header_value_of(path));
+constexpr Kind kind_of(const frame::KindDescriptor &d) {
+    return {.name = d.name,
+            .title = d.title,
+            .extensions = d.extensions,
+            .section_lists = d.sections,
+            .version_offset = d.version_offset,
+            .written_version = d.written_version,
+            .has_upgrades = d.upgrader != nullptr,
+            .layout_size = d.size.layout,
+            .exact_size = d.size.exact,
+            .create = {d.creator},
+            .upgrade = {d.upgrader},
+            .oldest_version = d.oldest_version,
+            .told_by_content = d.told_by_content,
+            .marks = d.marks.by,
+            .marked = d.marks.borne,
+            .older_files_end_at_their_fields = d.size.older_files_end_at_their_fields};
 }
 
-// The creators' calls: after binary_mode and the path, a header_value of
-// 0 and what else each takes.
-constexpr Argument no_header_value[] = {integer_argument(0)};
-// create_spc's two counts, each a zero that it reads.
-constexpr Argument spc_creation[] = {integer_argument(0), zeros_argument(4), zeros_argument(4)};
-constexpr Argument sem_creation[] = {integer_argument(std::bit_cast<uint32_t>(3.2f)),
-                                     integer_argument(0)};
-constexpr Argument extscan_creation[] = {real_argument(3.2f), integer_argument(0)};
-constexpr Argument empty_oxide_table[] = {zeros_argument(OXIDE_TABLE_SIZE)};
-
-constexpr Call create_spc_calls[] = {{"create_spc", spc_creation}};
-constexpr Call create_cfg_calls[] = {{"create_def_cfg", no_header_value}};
-constexpr Call create_csp_calls[] = {{"csp_create_def_cfg", no_header_value}};
-constexpr Call create_qzf_calls[] = {{"create_def_qzf", no_header_value}};
-constexpr Call create_std_calls[] = {{"create_def_std", no_header_value}};
-constexpr Call create_sem_calls[] = {{"create_def_sem", sem_creation}};
-// Its creator lays down the header alone; the table written after it
-// (all zero) makes the file whole.
-constexpr Call create_oxide_calls[] = {{"create_oxide", no_header_value},
-                                       {"write_oxide_table", empty_oxide_table}};
-constexpr Call create_pei_calls[] = {{"create_pei", no_header_value}};
-constexpr Call create_extscan_calls[] = {{"create_def_extscan_prms", extscan_creation}};
-#define VORUFI_KEEPING_HEADER_VALUE(update) Kind::Upgrade{#update, keeping_header_value<update>}
-
-const Kind registry[] = {
-    {"spc", "spectrum file", spc_extensions, spc_sections, 0, FORMAT_VERSION, true,
-     // A spectrum is whole once its file name is stored; the blocks behind
-     // it come and go with the writers.
-     spc::file_name.offset + 1, false, {create_spc_calls},
-     VORUFI_KEEPING_HEADER_VALUE(spc_update)},
-    {"cfg", "configuration file", cfg_extensions, cfg_sections, cfg::version.offset,
-     FORMAT_VERSION, true, cfg::default_file_size, false, {create_cfg_calls},
-     VORUFI_KEEPING_HEADER_VALUE(cfg_update), MIN_FORMAT_VERSION, true, &csp_marks, false, true},
-    // The CSP creator stops at 5209 bytes; an upgrade gives the standard length.
-    {"csp", "CSP configuration file", cfg_extensions, csp_sections, cfg::version.offset,
-     FORMAT_VERSION, true, cfg::csp_default_file_size, false, {create_csp_calls},
-     VORUFI_KEEPING_HEADER_VALUE(csp_cfg_update), MIN_FORMAT_VERSION, true, &csp_marks, true, true},
-    {"qzf", "quantification settings file", qzf_extensions, qzf_sections, 0,
-     QZF_FORMAT_VERSION, false, qzf::default_file_size, true, {create_qzf_calls}},
-    {"std", "standards file", std_extensions, std_sections, 0, FORMAT_VERSION,
-     false, standards::default_file_size, true, {create_std_calls}},
-    // The record as read_sem_params would make it.
-    {"sem", "SEM parameter file", sem_extensions, sem_sections, sem::sem_version.offset,
-     SEM_RECORD_VERSION, false, sem::record_size, true, {create_sem_calls}, {}, SEM_MIN_VERSION},
-    // The tables' files are complete once their last block is there; what
-    // lies beyond it is not theirs, so size and version tell them from
-    // nothing else.
-    {"eng", "energy table", eng_extensions, eng_sections, 0, FORMAT_VERSION, false,
-     end_of(tables::entry_map), false, {}, {}, MIN_FORMAT_VERSION, false},
-    {"oxide", "oxide table", oxide_extensions, oxide_sections, 0, FORMAT_VERSION, false,
-     end_of(tables::oxide_table), false, {create_oxide_calls}, {}, MIN_FORMAT_VERSION, false},
-    {"pei", "pei table", pei_extensions, pei_sections, 0, FORMAT_VERSION, false,
-     tables::pei_file_size, false, {create_pei_calls}, {}, MIN_FORMAT_VERSION, false},
-    // The record as read_extscan_params would make it.
-    {"extscan", "extended-scan parameter file", extscan_extensions, extscan_sections,
-     tables::extscan_version.offset, EXTSCAN_VERSION, false, tables::extscan_size, true,
-     {create_extscan_calls}},
-};
+constexpr auto registry = [] {
+    std::array<Kind, std::size(frame::all_kinds)> all{};
+    for (size_t i = 0; i < all.size(); ++i) all[i] = kind_of(*frame::all_kinds[i]);
+    return all;
+}();
 
 std::string lower(std::string s) {
     for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -232,6 +149,23 @@ std::string Kind::no_creator_note() const {
 
 std::string Kind::no_upgrade_note() const { return fmt::format("a {} has no upgrade", title); }
 
+// The upgrader takes (binary_mode, path, header_value): the file keeps its
+// own. Each kind's is looked up once, for upgrades of many files.
+fi_status Kind::Upgrade::operator()(const char *path) const {
+    static const auto upgraders = [] {
+        std::array<CallExport, registry.size()> found{};
+        for (size_t i = 0; i < registry.size(); ++i)
+            if (registry[i].upgrade) found[i] = find_call(registry[i].upgrade.export_name);
+        return found;
+    }();
+    CallExport upgrader = nullptr;
+    for (size_t i = 0; i < registry.size(); ++i)
+        if (&registry[i].upgrade == this) upgrader = upgraders[i];
+    const Argument header_value[] = {integer_argument(header_value_of(path))};
+    if (!upgrader) return run_call({export_name, header_value}, path); // a copy of a kind
+    return upgrader(path, std::span<const Argument>(header_value));
+}
+
 fi_status Kind::Create::operator()(const char *path) const {
     for (const Call &call : calls)
         if (fi_status made = run_call(call, path); made != FI_OK) return made;
@@ -249,17 +183,22 @@ uint64_t Kind::size_needed(float version) const {
     return std::min(end, layout_size);
 }
 
-bool ContentMarks::borne_by(const FileBytes &file, float version) const {
-    std::vector<uint8_t> bytes(std::max<size_t>(nonzero.width, name.size()));
-    if (version >= nonzero_since && file.read(nonzero.offset, bytes.data(), nonzero.width) &&
+namespace {
+
+bool borne_by(const ContentMarks &marks, const FileBytes &file, float version) {
+    const frame::Place &nonzero = marks.nonzero;
+    std::vector<uint8_t> bytes(std::max<size_t>(nonzero.width, marks.name.size()));
+    if (version >= marks.nonzero_since && file.read(nonzero.offset, bytes.data(), nonzero.width) &&
         std::any_of(bytes.begin(), bytes.begin() + nonzero.width, [](uint8_t b) { return b != 0; }))
         return true;
-    return file.read(name_offset, bytes.data(), name.size()) &&
-           std::equal(name.begin(), name.end(), bytes.begin());
+    return file.read(marks.name_offset, bytes.data(), marks.name.size()) &&
+           std::equal(marks.name.begin(), marks.name.end(), bytes.begin());
 }
 
+} // namespace
+
 bool Kind::content_matches(const FileBytes &file, float version) const {
-    return !marks || marks->borne_by(file, version) == marked;
+    return !marks || borne_by(*marks, file, version) == marked;
 }
 
 std::vector<const frame::Section *> Kind::sections() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/describe.h"
+#include "frame/kind.h"
 #include "readers.h"
 #include "vorufi/status.h"
 #include "vorufi/version.h"
@@ -52,20 +53,11 @@ private:
     mutable bool tried_ = false;
 };
 
-// A family's sections, as its source files list them beside their tables.
-using SectionList = frame::Sections (*)();
+using frame::SectionList;
+using frame::ContentMarks;
 
-// What tells apart kinds that share an extension: a file bears the marks
-// when `nonzero` holds a byte that is not zero (in files of `nonzero_since`
-// on), or the bytes at `name_offset` are `name` (its NUL included).
-struct ContentMarks {
-    frame::Place nonzero;
-    float nonzero_since;
-    uint32_t name_offset;
-    std::span<const uint8_t> name;
-    bool borne_by(const FileBytes &file, float version) const;
-};
-
+// A kind as the command takes it: its descriptor (frame/kind.h), spelled
+// out for the command's use.
 struct Kind {
     std::string_view name;  // as given to --kind and `new`
     std::string_view title; // for messages
@@ -85,12 +77,12 @@ struct Kind {
     } create;
     // Brings the file to written_version, all or nothing, and leaves a
     // current one alone; empty for a kind without upgrades. `vorufi upgrade`
-    // takes every file of a kind that has one.
+    // takes every file of a kind that has one. The file keeps its own
+    // header_value (frame::write_header).
     struct Upgrade {
         const char *export_name = nullptr; // the library's upgrader
-        fi_status (*run)(const char *path) = nullptr;
-        explicit operator bool() const { return run != nullptr; }
-        fi_status operator()(const char *path) const { return run(path); }
+        explicit operator bool() const { return export_name != nullptr; }
+        fi_status operator()(const char *path) const;
     } upgrade = {};
     float oldest_version = MIN_FORMAT_VERSION; // its readers refuse older files
     // Size and version tell such a file from the others, so that a file

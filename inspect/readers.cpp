@@ -192,12 +192,16 @@ constexpr CallerExport callers[] = {
 
 } // namespace
 
-fi_status run_call(const Call &call, const char *path) {
+CallExport find_call(std::string_view name) {
     auto it = std::find_if(std::begin(callers), std::end(callers),
-                           [&](const CallerExport &e) { return e.name == call.export_name; });
+                           [&](const CallerExport &e) { return e.name == name; });
     if (it == std::end(callers))
-        throw std::logic_error("no export " + std::string(call.export_name) + " to call");
-    return it->call(path, call.arguments);
+        throw std::logic_error("no export " + std::string(name) + " to call");
+    return it->call;
+}
+
+fi_status run_call(const Call &call, const char *path) {
+    return find_call(call.export_name)(path, call.arguments);
 }
 
 const ReaderExport *find_reader(std::string_view name) {

@@ -3,6 +3,7 @@
 // which the export test holds to src/exports.list.
 #pragma once
 
+#include "frame/kind.h"
 #include "vorufi/status.h"
 
 #include <cstddef>
@@ -38,27 +39,18 @@ struct ReaderExport {
 // otherwise takes only integers (binary_mode first, where it has one).
 const ReaderExport *find_reader(std::string_view name);
 
-// A value for a parameter of an export that is neither binary_mode nor
-// the path: an integer, a float, or a buffer of `zeros` zero bytes.
-struct Argument {
-    enum class Is : uint8_t { integer, real, zeros } is;
-    uint32_t integer = 0;
-    float real = 0;
-    uint32_t zeros = 0;
-};
-constexpr Argument integer_argument(uint32_t v) { return {Argument::Is::integer, v, 0, 0}; }
-constexpr Argument real_argument(float v) { return {Argument::Is::real, 0, v, 0}; }
-constexpr Argument zeros_argument(uint32_t bytes) { return {Argument::Is::zeros, 0, 0, bytes}; }
-
-// One call of an export on a file: binary_mode 1 (where it takes one), the
-// path, and `arguments` for its other parameters in order.
-struct Call {
-    std::string_view export_name;
-    std::span<const Argument> arguments;
-};
+// The creators' arguments and calls, as the kinds' descriptors give them.
+using frame::Argument;
+using frame::Call;
+using frame::integer_argument;
+using frame::real_argument;
+using frame::zeros_argument;
 
 // Runs the call; std::logic_error when the export does not exist, returns
 // no status or takes other arguments than those given.
 fi_status run_call(const Call &call, const char *path);
+// The export that run_call would run for `name`, to be called many times.
+using CallExport = fi_status (*)(const char *path, std::span<const Argument> arguments);
+CallExport find_call(std::string_view name);
 
 } // namespace vorufi::cli

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the fuzz target's seed corpus with the library itself: a file of
-# every kind as its creator lays it down, in binary and text mode, stamped
-# with every version of the target's table. Generated, never checked in.
+# every kind of src/families.list as its creator lays it down (and the few
+# the target makes by hand), in binary and text mode, stamped with every
+# gate edge of the kinds' rows. Generated, never checked in.
 #   tools/make_corpus.sh [DIR]    (default build/fuzz/fuzz-seeds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
