@@ -24,9 +24,9 @@ Json taken(char *text) {
     return Json::parse(text);
 }
 
-Json command_json(const std::vector<std::string> &args) {
+Json command_json(const std::vector<std::string> &args, int status = 0) {
     vt::Outcome o = vt::vorufi(args);
-    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.status, status) << o.err;
     return Json::parse(o.out);
 }
 
@@ -63,7 +63,7 @@ TEST(Inspect, DocumentsAreTheCommandsForEveryKind) {
         EXPECT_EQ(taken(vorufi_inspect_describe(a.c_str(), k, nullptr)),
                   command_json({"show", "--json", "--kind", kind, a}));
         EXPECT_EQ(taken(vorufi_inspect_diff(a.c_str(), b.c_str(), k)),
-                  command_json({"diff", "--json", "--kind", kind, a, b}));
+                  command_json({"diff", "--json", "--kind", kind, a, b}, 1));
     }
 }
 
