@@ -53,11 +53,17 @@ Reading read_file(const std::string &path, const Kind *kind, const std::vector<s
     }
     Reading r{identify(path, kind), {}, {}};
     if (options.no_sections) return r;
+    // A section is cut where the file lacks bytes that a whole one holds;
+    // fields past what a whole file holds are made up by the readers in
+    // every file, and marked so.
+    uint64_t needed = r.id.kind->size_needed(r.id.probe.version);
+    auto missing = [&](const FieldValue &f) {
+        return f.past_end && r.id.probe.size < needed && f.offset < needed;
+    };
     for (const frame::Section *s : select_sections(*r.id.kind, names)) {
         try {
             SectionValues values = read_section(r.id, path, *s, options.encoding);
-            if (std::any_of(values.fields.begin(), values.fields.end(),
-                            [](const FieldValue &f) { return f.past_end; })) {
+            if (std::any_of(values.fields.begin(), values.fields.end(), missing)) {
                 r.cut.push_back({s, "the file ends before it does"});
                 continue;
             }
