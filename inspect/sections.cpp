@@ -201,8 +201,10 @@ std::string FieldValue::text() const {
     std::string s;
     if (element == Element::f32 && field->shown == frame::Shown::as_typed) {
         // In words where JSON has no number: nan, inf.
-        for (size_t i = 0; i < bytes.size() / 4; ++i)
-            s += (i ? " " : "") + float_text(element_at<float>(bytes, i));
+        for (size_t i = 0; i < bytes.size() / 4; ++i) {
+            if (i) s += ' ';
+            s += float_text(element_at<float>(bytes, i));
+        }
     } else {
         Json v = value();
         auto one = [&](const Json &item) {
@@ -214,7 +216,10 @@ std::string FieldValue::text() const {
         if (!v.is_array()) {
             s = one(v);
         } else {
-            for (const Json &item : v) s += (s.empty() ? "" : " ") + one(item);
+            for (const Json &item : v) {
+                if (!s.empty()) s += ' ';
+                s += one(item);
+            }
         }
     }
     if (std::string was = stored_text(); !was.empty()) s += " (stored: " + was + ")";
@@ -239,7 +244,10 @@ std::string FieldValue::non_finite_note() const {
         return fmt::format("{}: JSON has no such number, so the value is null",
                            non_finite_words(element_at<float>(bytes, 0)));
     std::string list;
-    for (size_t i : odd) list += (list.empty() ? "" : ", ") + std::to_string(i);
+    for (size_t i : odd) {
+        if (!list.empty()) list += ", ";
+        list += std::to_string(i);
+    }
     return fmt::format("element{} {} not finite (not a number or infinite): JSON has no such "
                        "number, so {} null",
                        odd.size() == 1 ? "" : "s", list, odd.size() == 1 ? "it is" : "they are");

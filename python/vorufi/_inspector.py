@@ -7,6 +7,7 @@ import os
 from ._native import CATALOG, encoded_path, inspect, whole_version
 
 KINDS = CATALOG["kinds"]
+PARTIAL = 1  # VORUFI_INSPECT_PARTIAL
 KIND_BY_NAME = {kind["name"]: kind for kind in KINDS}
 
 
@@ -29,7 +30,7 @@ def identify(path, kind=None):
     return inspect("vorufi_inspect_identify", encoded_path(path), _kind_name(kind))
 
 
-def read(path, kind=None, sections=None):
+def read(path, kind=None, sections=None, partial=False, encoding=None):
     """Every section of a file (or those named) as `vorufi show --json` gives them.
 
     A dict with the file's kind, version, size and damage, and under
@@ -37,10 +38,18 @@ def read(path, kind=None, sections=None):
     with its type, offset, width, value and whether it is a substitute
     (a fixed or older-form value, the field not being in a file this old).
     FileError for a file that is missing, damaged or of another kind;
-    ValueError for a kind or section that does not exist.
+    ValueError for a kind, section or encoding that does not exist.
+
+    With partial=True (`vorufi show --partial`) a damaged file gives every
+    section that it holds whole, and "cut" names the others, each with its
+    reason. `encoding` is how stored text is shown (`--encoding`): "cp1252"
+    (the workstation's code page, the default), "utf-8" for archives
+    written on Linux, or "latin-1"; bytes that do not decode read as \\xNN.
+    A version or float that is no finite number is None, with a "note".
     """
-    return inspect("vorufi_inspect_describe", encoded_path(path), _kind_name(kind),
-                   _section_names(sections))
+    return inspect("vorufi_inspect_read", encoded_path(path), _kind_name(kind),
+                   _section_names(sections), PARTIAL if partial else 0,
+                   None if encoding is None else encoding.encode())
 
 
 def whole(path, kind=None):
