@@ -210,7 +210,8 @@ std::vector<std::string> impossible_counts(const Identified &id, const std::stri
                 return std::string_view(r.place.name) == row.place.count;
             });
             uint32_t at = counter->place.offset_for(version);
-            if (!counter->gate.holds(version) || at + uint64_t{counter->place.width} > id.probe.size)
+            if (!counter->gate.holds(version) ||
+                at + uint64_t{counter->place.width} > id.probe.size)
                 continue;
             int64_t stored = counter->place.width == 2   ? stored_integer<int16_t>(file, at)
                              : counter->place.width == 4 ? stored_integer<int32_t>(file, at)
@@ -361,7 +362,7 @@ std::string float_text(float f) {
     return fmt::format("{}", f);
 }
 
-Identified identify(const fs::path &path, const Kind *forced) {
+Identified identify(const fs::path &path, const Kind *forced, bool values) {
     // One stat and, once a kind is in question, one open read from throughout.
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
@@ -379,7 +380,7 @@ Identified identify(const fs::path &path, const Kind *forced) {
     Identified id{kind, probe(file, size, *kind), {}};
     id.damage = damage(*kind, id.probe);
     if (id.damage.empty()) {
-        id.damage = impossible_counts(id, path.string(), file);
+        if (values) id.damage = impossible_counts(id, path.string(), file);
         id.impossible_values = id.damage.size();
         return id;
     }
@@ -398,7 +399,8 @@ Identified identify(const fs::path &path, const Kind *forced) {
                                     path.string(), other.title, float_text(as_other.version),
                                     as_other.size, kind->title));
     }
-    std::vector<std::string> counts = impossible_counts(id, path.string(), file);
+    std::vector<std::string> counts;
+    if (values) counts = impossible_counts(id, path.string(), file);
     id.damage.insert(id.damage.end(), counts.begin(), counts.end());
     id.impossible_values = counts.size();
     return id;

@@ -149,7 +149,9 @@ struct Identified {
 // The file's kind from `forced` (a --kind value) or its extension, checked
 // against its content. Throws FileError for a file that is missing, not a
 // regular file, of no known kind, or whose content is another kind's.
-Identified identify(const std::filesystem::path &path, const Kind *forced);
+// `values`: also the stored counts that readers deliver otherwise (a few
+// bytes read), which a check of the layout alone leaves out.
+Identified identify(const std::filesystem::path &path, const Kind *forced, bool values = true);
 
 // The shortest text that reads back as the same float ("0.61", "nan").
 std::string float_text(float f);

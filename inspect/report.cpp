@@ -28,8 +28,8 @@ Json info_json(const std::string &path, const Identified &id) {
     return j;
 }
 
-Identified whole_file(const std::string &path, const Kind *kind) {
-    Identified id = identify(path, kind);
+Identified whole_file(const std::string &path, const Kind *kind, bool values) {
+    Identified id = identify(path, kind, values);
     if (!id.layout_whole())
         throw FileError(fmt::format("{}: damaged: {}", path, id.damage.front()));
     return id;
@@ -115,7 +115,8 @@ Json show_json(const std::string &path, const Reading &reading, bool partial) {
     Json j = show_json(path, reading.id, reading.values);
     if (partial) {
         Json cut = Json::array();
-        for (const Cut &c : reading.cut) cut.push_back({{"section", c.section->name}, {"reason", c.reason}});
+        for (const Cut &c : reading.cut)
+            cut.push_back({{"section", c.section->name}, {"reason", c.reason}});
         j["partial"] = true;
         j["cut"] = cut;
     }
@@ -220,7 +221,8 @@ Json byte_ranges(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
 Json item(const Json &v, size_t i) { return v.is_array() && i < v.size() ? v[i] : Json(nullptr); }
 
 std::string item_text(const FieldValue &f, const Json &v) {
-    if (v.is_null()) return is_text(f) || f.element == Element::f32 ? "(none or not finite)" : "(none)";
+    if (v.is_null())
+        return is_text(f) || f.element == Element::f32 ? "(none or not finite)" : "(none)";
     if (v.is_string()) return is_text(f) ? quoted_text(v.get<std::string>()) : v.get<std::string>();
     return v.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -261,14 +263,15 @@ std::vector<std::string> difference_lines(const FieldValue &fa, const FieldValue
     };
     if (d.contains("ranges")) {
         for (const Json &r : d["ranges"]) {
-            size_t at = r["at"], n = std::max(r["a"].get<std::string>().size(), r["b"].get<std::string>().size()) / 2;
+            std::string a = r["a"], b = r["b"];
+            size_t at = r["at"], n = std::max(a.size(), b.size()) / 2;
             lines.push_back(fmt::format("bytes {}..{}: {} -> {}", at, at + n - 1,
-                                        r["a"].get<std::string>().empty() ? "(none)" : r["a"].get<std::string>(),
-                                        r["b"].get<std::string>().empty() ? "(none)" : r["b"].get<std::string>()));
+                                        a.empty() ? "(none)" : a, b.empty() ? "(none)" : b));
         }
     } else if (d.contains("elements")) {
         if (d.contains("count"))
-            lines.push_back(fmt::format("count {} -> {}", d["count"]["a"].dump(), d["count"]["b"].dump()));
+            lines.push_back(
+                fmt::format("count {} -> {}", d["count"]["a"].dump(), d["count"]["b"].dump()));
         for (const Json &e : d["elements"]) {
             Json stored = e.contains("stored") ? e["stored"] : Json(nullptr);
             lines.push_back(fmt::format("[{}] {} -> {}", e["index"].dump(), shown(e, stored, "a"),

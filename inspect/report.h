@@ -15,7 +15,8 @@ Json info_json(const std::string &path, const Identified &id);
 // The file of `kind` (null: told by its name) and whole; FileError when
 // it is damaged, naming the first damage (stored values that the readers
 // deliver otherwise aside: such a file is shown with both).
-Identified whole_file(const std::string &path, const Kind *kind);
+// `values` as identify() takes it.
+Identified whole_file(const std::string &path, const Kind *kind, bool values = true);
 
 std::vector<SectionValues> read_all(const Identified &id, const std::string &path,
                                     const std::vector<const frame::Section *> &sections,

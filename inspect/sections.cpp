@@ -101,7 +101,8 @@ std::string quoted(const std::string &text) {
 Encoding encoding_named(std::string_view name) {
     std::string plain;
     for (char c : name)
-        if (c != '-' && c != '_') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != '-' && c != '_')
+            plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (plain == "cp1252" || plain == "windows1252") return Encoding::cp1252;
     if (plain == "utf8") return Encoding::utf8;
     if (plain == "latin1" || plain == "iso88591") return Encoding::latin1;

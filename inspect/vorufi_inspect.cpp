@@ -168,7 +168,8 @@ int vorufi_inspect_whole(const char *path, const char *kind, double *version, ch
         path,
         [&] {
             if (!path || !version) throw UsageError("no path or no place for the version");
-            Identified id = whole_file(path, kind_given(kind));
+            // The layout alone: impossible counts leave a file whole.
+            Identified id = whole_file(path, kind_given(kind), false);
             *version = float_json(id.probe.version).get<double>();
         },
         refused);

@@ -125,7 +125,7 @@ TEST_F(Findings, CountsOutOfTheirFieldsRoomAreDamageAndShowGivesBothValues) {
         json shown = vt::parsed(vorufi({"show", "--json", "--section", "data", path}));
         const json &count = shown["sections"]["data"]["fields"]["channel_count"];
         EXPECT_EQ(count["value"], c.delivered);
-        EXPECT_EQ(count["stored"], c.stored);
+        EXPECT_EQ(count.value("stored", json()), c.stored);
         EXPECT_TRUE(has(vorufi({"show", "--section", "data", path}).out,
                         fmt::format("{} (stored: {})", c.delivered, c.stored)));
     }
@@ -142,9 +142,10 @@ TEST_F(Findings, FailuresNameTheFileAndTheReasonInWords) {
     EXPECT_EQ(not_dir.err, "vorufi: " + under_file + ": Not a directory\n");
 
     {
-        auto held = vorufi::platform::open_handle(good.c_str(), vorufi::platform::Access::read_write,
-                                                  vorufi::platform::share_none,
-                                                  vorufi::platform::Disposition::open_existing);
+        namespace platform = vorufi::platform;
+        auto held = platform::open_handle(good.c_str(), platform::Access::read_write,
+                                          platform::share_none,
+                                          platform::Disposition::open_existing);
         ASSERT_NE(held, nullptr);
         vt::Outcome o = vorufi({"show", good});
         EXPECT_EQ(o.status, 1);
@@ -187,7 +188,8 @@ TEST_F(Findings, NumbersJsonHasNotAreNullWithANote) {
     json shown = vt::parsed(vorufi({"show", "--json", "--section", "coat", settings}));
     const json &coat = shown["sections"]["coat"]["fields"]["coat_value"];
     EXPECT_EQ(coat["value"], nullptr);
-    EXPECT_EQ(coat["note"], "not a number: JSON has no such number, so the value is null");
+    EXPECT_EQ(coat.value("note", ""),
+              "not a number: JSON has no such number, so the value is null");
     EXPECT_TRUE(has(vorufi({"show", "--section", "coat", settings}).out, "  nan\n"));
     EXPECT_TRUE(has(vorufi({"info", "--help"}).out, "JSON has no NaN or infinity"));
 }
