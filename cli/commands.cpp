@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -35,11 +36,15 @@ void print_json(const Json &j) {
 }
 
 std::string info_line(const std::string &path, const Identified &id) {
-    std::string version = fmt::format("version {}", float_text(id.probe.version));
-    if (id.kind->has_upgrades)
-        version += id.current()
-                       ? " (current)"
-                       : fmt::format(" (not current: {})", float_text(id.kind->written_version));
+    // In words where the file holds no number for it ("empty file").
+    std::string version = id.probe.version_words();
+    if (version.empty()) {
+        version = fmt::format("version {}", float_text(id.probe.version));
+        if (id.kind->has_upgrades)
+            version += id.current() ? " (current)"
+                                    : fmt::format(" (not current: {})",
+                                                  float_text(id.kind->written_version));
+    }
     std::string state = "intact";
     if (!id.damage.empty()) {
         state = "damaged:";
@@ -254,14 +259,18 @@ int info(const std::vector<std::string> &paths, const InfoOptions &options, cons
     return status;
 }
 
-int show(const std::string &path, const std::vector<std::string> &names, const Common &common) {
-    Identified id = whole_file(path, common.kind);
-    std::vector<SectionValues> values = read_all(id, path, select_sections(*id.kind, names));
+int show(const std::string &path, const std::vector<std::string> &names, bool partial,
+         const Common &common) {
+    Reading reading =
+        read_file(path, common.kind, names, {encoding_named(common.encoding), partial});
     if (common.json) {
-        print_json(show_json(path, id, values));
+        print_json(show_json(path, reading, partial));
         return 0;
     }
-    fmt::print("{}\n", info_line(path, id));
+    const std::vector<SectionValues> &values = reading.values;
+    fmt::print("{}\n", info_line(path, reading.id));
+    for (const Cut &c : reading.cut)
+        fmt::print("cut: [{}] {}\n", c.section->name, c.reason);
     size_t name_width = widest_name(values);
     size_t value_column = 2 + name_width + 2 + 7 + 2 + 6 + 2 + 5 + 2;
     for (const SectionValues &s : values) {
@@ -277,33 +286,48 @@ int show(const std::string &path, const std::vector<std::string> &names, const C
 }
 
 int diff(const std::string &a, const std::string &b, const Common &common) {
-    Comparison c = compare(a, b, common.kind);
+    Comparison c = compare(a, b, common.kind, encoding_named(common.encoding));
+    int status = c.same() ? 0 : 1;
     if (common.json) {
         print_json(diff_json(a, b, c));
-        return 0;
+        return status;
     }
     std::string text;
     size_t name_width = widest_name(c.values_a);
-    if (c.a.probe.version != c.b.probe.version &&
-        !(std::isnan(c.a.probe.version) && std::isnan(c.b.probe.version))) {
+    if (c.versions_differ())
         text += fmt::format("version: {} | {}\n", float_text(c.a.probe.version),
                             float_text(c.b.probe.version));
-    }
+    if (c.sizes_differ())
+        text += fmt::format("size: {} | {} bytes\n", c.a.probe.size, c.b.probe.size);
     for (size_t s = 0; s < c.values_a.size(); ++s) {
         if (c.differing[s].empty()) continue;
         text += fmt::format("[{}]\n", c.values_a[s].section->name);
         for (size_t f : c.differing[s]) {
             const FieldValue &fa = c.values_a[s].fields[f], &fb = c.values_b[s].fields[f];
-            text += fmt::format("  {:<{}}  {}\n  {:<{}}  {}\n", fa.field->name, name_width,
-                                "- " + fa.text(), "", name_width, "+ " + fb.text());
+            std::string name = fa.field->name;
+            for (const std::string &line : difference_lines(fa, fb)) {
+                text += fmt::format("  {:<{}}  {}\n", name, name_width, line);
+                name.clear();
+            }
         }
     }
     fmt::print("--- {}\n+++ {}\n{}", a, b, text);
     fmt::print("{} field{} differ{}\n", c.count, c.count == 1 ? "" : "s", c.count == 1 ? "s" : "");
-    return 0;
+    return status;
 }
 
 namespace {
+
+// Why `output` could not be written: the system's reason where the failed
+// call left one, else what the path is.
+std::string unwritable(const std::string &output, int code) {
+    std::error_code ec;
+    fs::path parent = fs::path(output).parent_path();
+    if (fs::is_directory(output, ec)) code = EISDIR;
+    else if (!parent.empty() && !fs::is_directory(parent, ec)) code = ENOENT;
+    if (code == 0) return fmt::format("{}: cannot be written", output);
+    return fmt::format("{}: cannot be written: {}", output, system_reason(code));
+}
 
 struct Channels {
     std::vector<int32_t> values;
@@ -379,8 +403,9 @@ std::string msa_text(const std::string &title, const Channels &channels, const E
 void write_csv(const Channels &channels, const std::string &output, const std::string &path) {
     auto count = static_cast<int32_t>(channels.values.size());
     if (!output.empty()) {
+        errno = 0;
         if (spc2csv(output.c_str(), channels.values.data(), count) != FI_OK)
-            throw FileError(fmt::format("{}: cannot be written", output));
+            throw FileError(unwritable(output, errno));
         return;
     }
     // A private directory of its own: nothing another user made is written through.
@@ -421,10 +446,12 @@ int export_spectrum(const std::string &path, const ExportOptions &options, const
         std::cout << text;
         return 0;
     }
+    errno = 0;
     std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
+    int open_error = out ? 0 : errno;
     out << text;
     out.close();
-    if (!out) throw FileError(fmt::format("{}: cannot be written", options.output));
+    if (!out) throw FileError(unwritable(options.output, open_error ? open_error : errno));
     return 0;
 }
 
@@ -444,8 +471,12 @@ int create(const Kind &kind, const std::string &path, bool force) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec)))
         throw FileError(fmt::format("{}: already exists; `new` makes only new files", path));
-    if (kind.create(path.c_str()) != FI_OK)
-        throw FileError(fmt::format("{}: cannot be created", path));
+    errno = 0;
+    if (kind.create(path.c_str()) != FI_OK) {
+        int code = errno;
+        throw FileError(code ? fmt::format("{}: cannot be created: {}", path, system_reason(code))
+                             : fmt::format("{}: cannot be created", path));
+    }
     fmt::print("{}: new {}, {} bytes\n", path, kind.title, fs::file_size(path, ec));
     return 0;
 }

@@ -16,6 +16,7 @@ namespace vorufi::cli {
 struct Common {
     const Kind *kind = nullptr; // --kind
     bool json = false;
+    std::string encoding = "cp1252"; // --encoding: how stored text is shown
 };
 
 // What every command's --help says of its exit status.
@@ -27,7 +28,10 @@ struct InfoOptions {
     bool ndjson = false; // JSON, one object a line as each file is judged
 };
 int info(const std::vector<std::string> &paths, const InfoOptions &options, const Common &common);
-int show(const std::string &path, const std::vector<std::string> &sections, const Common &common);
+// With `partial`, a damaged file too: the sections it holds whole.
+int show(const std::string &path, const std::vector<std::string> &sections, bool partial,
+         const Common &common);
+// 0 the same, 1 different; a file that cannot be compared throws (exit 2).
 int diff(const std::string &a, const std::string &b, const Common &common);
 
 struct ExportOptions {

@@ -55,6 +55,10 @@ int main(int argc, char **argv) {
             }()));
     };
 
+    const char *json_numbers_help =
+        "JSON has no NaN or infinity: such a version or float value is null, and the\n"
+        "document says why in a \"note\" member beside it.\n";
+
     std::vector<std::string> info_paths;
     InfoOptions info_options;
     auto *info_cmd = app.add_subcommand("info", "Kind, version, size and state of each file");
@@ -69,17 +73,32 @@ int main(int argc, char **argv) {
                        "Exit status 1 also when a file is damaged");
     info_cmd->footer(std::string(exit_status_help) +
                      "A damaged file is a finding, not a failure: it makes the status 1 only\n"
-                     "with --check.\n");
+                     "with --check. Stored counts out of their field's room are damage.\n" +
+                     json_numbers_help);
     add_kind(info_cmd);
+
+    auto add_encoding = [&](CLI::App *command) {
+        command
+            ->add_option("--encoding", common.encoding,
+                         "How stored text is shown: cp1252 (the workstation's code page), "
+                         "utf-8 (archives written on Linux) or latin-1; bytes that do not "
+                         "decode are shown as \\xNN")
+            ->check(CLI::IsMember({"cp1252", "utf-8", "latin-1"}))
+            ->capture_default_str();
+    };
 
     std::string show_path;
     std::vector<std::string> show_sections;
+    bool show_partial = false;
     auto *show_cmd =
         app.add_subcommand("show", "Every section of a file as its readers deliver it");
     show_cmd->add_option("FILE", show_path, "The file")->required();
     show_cmd->add_option("--section", show_sections, "Only this section (repeatable)");
     show_cmd->add_flag("--json", common.json, "One JSON document");
+    show_cmd->add_flag("--partial", show_partial,
+                       "A damaged file too: every section it holds whole, naming those cut");
     add_kind(show_cmd);
+    add_encoding(show_cmd);
 
     std::string diff_a, diff_b;
     auto *diff_cmd =
@@ -88,6 +107,14 @@ int main(int argc, char **argv) {
     diff_cmd->add_option("B", diff_b, "Second file")->required();
     diff_cmd->add_flag("--json", common.json, "One JSON document");
     add_kind(diff_cmd);
+    add_encoding(diff_cmd);
+    diff_cmd->footer(
+        "Sizes and versions are compared too. Arrays list only the elements that differ\n"
+        "([index] old -> new), raw fields the byte ranges; a text that reads the same\n"
+        "but whose bytes after its NUL differ is shown with those bytes (\\x00 for NUL).\n\n"
+        "Exit status (as cmp): 0 the files are the same, 1 they differ, 2 trouble (a\n"
+        "file that could not be read or compared, or a usage error).\n" +
+        std::string(json_numbers_help));
 
     std::string export_path;
     ExportOptions export_options;
@@ -149,8 +176,8 @@ int main(int argc, char **argv) {
         "its file name field holds is upgraded with a warning (the stored name is cut\n"
         "short). Ctrl-C lets the files in flight finish and prints the summary so far.\n\n" +
         std::string(exit_status_help) + "Warnings leave the status 0.\n");
-    for (CLI::App *command : {show_cmd, diff_cmd, export_cmd, new_cmd})
-        command->footer(exit_status_help);
+    show_cmd->footer(std::string(exit_status_help) + json_numbers_help);
+    for (CLI::App *command : {export_cmd, new_cmd}) command->footer(exit_status_help);
 
     try {
         app.parse(argc, argv);
@@ -162,8 +189,16 @@ int main(int argc, char **argv) {
     common.kind = kind_name.empty() ? nullptr : kind_named(kind_name);
     try {
         if (*info_cmd) return info(info_paths, info_options, common);
-        if (*show_cmd) return show(show_path, show_sections, common);
-        if (*diff_cmd) return diff(diff_a, diff_b, common);
+        if (*show_cmd) return show(show_path, show_sections, show_partial, common);
+        if (*diff_cmd) {
+            // As cmp: trouble is 2, which 1 (different) cannot be mistaken for.
+            try {
+                return diff(diff_a, diff_b, common);
+            } catch (const std::exception &e) {
+                report(e.what());
+                return 2;
+            }
+        }
         if (*export_cmd) return export_spectrum(export_path, export_options, common);
         if (*new_cmd) return create(*kind_named(new_kind), new_path, new_force);
         if (*upgrade_cmd) return upgrade(upgrade_paths, upgrade_options);

@@ -1,6 +1,14 @@
 #include "kinds.h"
 
 #include "all_kinds.h"
+#include "cfg/layout.h"
+#include "qzf/layout.h"
+#include "sem/layout.h"
+#include "spc/layout.h"
+#include "std/layout.h"
+#include "tables/layout.h"
+#include "sections.h"
+#include "vorufi/vorufi.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -79,12 +87,15 @@ std::string known_extensions() {
 // What keeps the file from being a whole one of `kind`.
 std::vector<std::string> damage(const Kind &kind, const Probe &p) {
     std::vector<std::string> found;
+    if (p.size == 0) return {"empty file"};
     if (uint64_t needed = kind.size_needed(p.version); p.size < needed)
         found.push_back(fmt::format("shorter than its layout ({} of {} bytes)", p.size, needed));
     else if (kind.exact_size && p.size > kind.layout_size)
         found.push_back(
             fmt::format("longer than its layout ({} of {} bytes)", p.size, kind.layout_size));
-    if (std::isnan(p.version))
+    if (!p.version_stored)
+        found.push_back("it ends before its version");
+    else if (std::isnan(p.version))
         found.push_back("its version is not a number");
     else if (!(p.version >= kind.oldest_version))
         found.push_back(fmt::format("its version {} is below {}", float_text(p.version),
@@ -95,9 +106,81 @@ std::vector<std::string> damage(const Kind &kind, const Probe &p) {
     return found;
 }
 
+Probe probe(const FileBytes &file, uint64_t size, const Kind &kind) {
+    return {size, file.version_at(kind.version_offset), size >= kind.version_offset + 4ull};
+}
+
+template <class T> int64_t stored_integer(const FileBytes &file, uint32_t offset) {
+    T v{};
+    return file.read(offset, &v, sizeof v) ? v : 0;
+}
+
+// Counts the file stores outside what their fields hold (below zero, or
+// more elements than the field has room for): the reader delivers another
+// count than the file holds, so the file is damaged. A section is read
+// only when its stored count is out of range.
+std::vector<std::string> impossible_counts(const Identified &id, const std::string &path,
+                                           const FileBytes &file) {
+    std::vector<std::string> found;
+    const float version = id.probe.version;
+    for (const frame::Section *section : id.kind->sections()) {
+        // Places of records read one by one are those of the first alone.
+        if (section->records_counted_by) continue;
+        const ReaderExport *reader = find_reader(section->reader);
+        if (!reader || reader->params.size() != section->rows.size()) continue;
+        for (const frame::Row &row : section->rows) {
+            if (!row.place.count) continue;
+            auto counter = std::find_if(section->rows.begin(), section->rows.end(), [&](auto &r) {
+                return std::string_view(r.place.name) == row.place.count;
+            });
+            uint32_t at = counter->place.offset_for(version);
+            if (!counter->gate.holds(version) ||
+                at + uint64_t{counter->place.width} > id.probe.size)
+                continue;
+            int64_t stored = counter->place.width == 2   ? stored_integer<int16_t>(file, at)
+                             : counter->place.width == 4 ? stored_integer<int32_t>(file, at)
+                                                         : 0;
+            Element element = reader->params[row.param];
+            int64_t room = row.place.width / (row.place.block ? row.place.block
+                                                              : element_size(element));
+            if (stored >= 0 && stored <= room) continue;
+            std::string delivered = "nothing (it refuses the file)";
+            try {
+                for (FieldValue &f : read_section(id, path, *section).fields)
+                    if (f.row == &*counter) {
+                        f.stored.clear();
+                        delivered = f.text();
+                    }
+            } catch (const FileError &) {
+            }
+            found.push_back(fmt::format("{} stores {}, outside 0..{} (what {} holds): the reader "
+                                        "delivers {}",
+                                        counter->place.name, stored, room, row.place.name,
+                                        delivered));
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 std::span<const Kind> kinds() { return registry; }
+
+std::string Probe::version_words() const {
+    if (size == 0) return "empty file";
+    if (!version_stored) return "no version (too short to hold one)";
+    if (std::isnan(version)) return "version not a number";
+    return {};
+}
+
+std::string system_reason(int code) { return std::strerror(code); }
+
+std::string unreadable_reason(const fs::path &path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return system_reason(errno);
+    ::close(fd);
+    return "held by another program";
+}
 
 FileBytes::~FileBytes() {
     if (fd_ >= 0) ::close(fd_);
@@ -128,7 +211,8 @@ bool FileBytes::read(uint64_t offset, void *into, size_t n) const {
 
 float FileBytes::version_at(uint32_t offset) const {
     if (!open())
-        throw FileError(fmt::format("{}: cannot be opened for reading", path_.string()),
+        throw FileError(fmt::format("{}: cannot be opened for reading: {}", path_.string(),
+                                    system_reason(open_errno_)),
                         open_errno_);
     float version = std::numeric_limits<float>::quiet_NaN();
     uint8_t bytes[4];
@@ -225,12 +309,12 @@ std::string float_text(float f) {
     return fmt::format("{}", f);
 }
 
-Identified identify(const fs::path &path, const Kind *forced) {
+Identified identify(const fs::path &path, const Kind *forced, bool values) {
     // One stat and, once a kind is in question, one open read from throughout.
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         int stat_errno = errno;
-        throw FileError(fmt::format("{}: no such file", path.string()), stat_errno);
+        throw FileError(fmt::format("{}: {}", path.string(), system_reason(stat_errno)), stat_errno);
     }
     if (S_ISDIR(st.st_mode)) throw FileError(fmt::format("{}: is a directory", path.string()));
     if (!S_ISREG(st.st_mode))
@@ -242,16 +326,20 @@ Identified identify(const fs::path &path, const Kind *forced) {
             "{}: cannot tell its kind from the name (known extensions: {}); give --kind",
             path.string(), known_extensions()));
     const auto size = static_cast<uint64_t>(st.st_size);
-    Identified id{kind, Probe{size, file.version_at(kind->version_offset)}, {}};
+    Identified id{kind, probe(file, size, *kind), {}};
     id.damage = damage(*kind, id.probe);
-    if (id.damage.empty()) return id;
+    if (id.damage.empty()) {
+        if (values) id.damage = impossible_counts(id, path.string(), file);
+        id.impossible_values = id.damage.size();
+        return id;
+    }
     // Whole as another kind, whose content test it passes too: the name (or
     // --kind) is wrong, not the file; unless the kinds share the extension,
     // when the file is the other's (kinds with content tests that exclude
     // each other never get here: kind_of_extension() chose by them).
     for (const Kind &other : registry) {
         if (&other == kind || !other.told_by_content) continue;
-        Probe as_other{size, file.version_at(other.version_offset)};
+        Probe as_other = probe(file, size, other);
         if (!damage(other, as_other).empty() || !other.content_matches(file, as_other.version))
             continue;
         if (!forced && has_extension_of(other, path))
@@ -260,6 +348,10 @@ Identified identify(const fs::path &path, const Kind *forced) {
                                     path.string(), other.title, float_text(as_other.version),
                                     as_other.size, kind->title));
     }
+    std::vector<std::string> counts;
+    if (values) counts = impossible_counts(id, path.string(), file);
+    id.damage.insert(id.damage.end(), counts.begin(), counts.end());
+    id.impossible_values = counts.size();
     return id;
 }
 

@@ -124,21 +124,39 @@ std::string kind_names();                      // "spc, qzf, std"
 struct Probe {
     uint64_t size = 0;
     float version = 0; // NaN when the file is too short to hold one
+    bool version_stored = true; // false: the file ends before its version does
+    // The version in words where it is no number: "empty file", "no
+    // version (too short to hold one)", "version not a number"; else empty.
+    std::string version_words() const;
 };
 
 struct Identified {
     const Kind *kind;
     Probe probe;
     std::vector<std::string> damage; // empty when the file looks whole
+    // How many of damage's last entries are stored values that the readers
+    // deliver otherwise (a count out of its field's room): the layout is
+    // whole, and `show` shows such a file with both values.
+    size_t impossible_values = 0;
+    bool layout_whole() const { return damage.size() == impossible_values; }
     bool current() const { return probe.version == kind->written_version; }
 };
 
 // The file's kind from `forced` (a --kind value) or its extension, checked
 // against its content. Throws FileError for a file that is missing, not a
 // regular file, of no known kind, or whose content is another kind's.
-Identified identify(const std::filesystem::path &path, const Kind *forced);
+// `values`: also the stored counts that readers deliver otherwise (a few
+// bytes read), which a check of the layout alone leaves out.
+Identified identify(const std::filesystem::path &path, const Kind *forced, bool values = true);
 
 // The shortest text that reads back as the same float ("0.61", "nan").
 std::string float_text(float f);
+
+// Why `path` cannot be opened for reading, in words: the system's reason
+// (Permission denied, No such file or directory) or, when the system
+// would open it, that another program holds it.
+std::string unreadable_reason(const std::filesystem::path &path);
+// The system's reason for errno `code`, as strerror gives it.
+std::string system_reason(int code);
 
 } // namespace vorufi::cli

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -13,6 +15,12 @@ Json info_json(const std::string &path, const Identified &id) {
     j["file"] = path;
     j["kind"] = id.kind->name;
     j["version"] = float_json(id.probe.version);
+    // JSON has no NaN: a version that is none is null, and the note says why.
+    if (std::string words = id.probe.version_words(); !words.empty())
+        j["note"] = words == "empty file" ? "empty file: it holds no version"
+                    : id.probe.version_stored
+                        ? "the stored version is not a number, which JSON has not"
+                        : "the file is too short to hold a version";
     j["current"] = id.kind->has_upgrades ? Json(id.current()) : Json(nullptr);
     j["size"] = id.probe.size;
     j["damaged"] = !id.damage.empty();
@@ -20,18 +28,54 @@ Json info_json(const std::string &path, const Identified &id) {
     return j;
 }
 
-Identified whole_file(const std::string &path, const Kind *kind) {
-    Identified id = identify(path, kind);
-    if (!id.damage.empty())
+Identified whole_file(const std::string &path, const Kind *kind, bool values) {
+    Identified id = identify(path, kind, values);
+    if (!id.layout_whole())
         throw FileError(fmt::format("{}: damaged: {}", path, id.damage.front()));
     return id;
 }
 
 std::vector<SectionValues> read_all(const Identified &id, const std::string &path,
-                                    const std::vector<const frame::Section *> &sections) {
+                                    const std::vector<const frame::Section *> &sections,
+                                    Encoding encoding) {
     std::vector<SectionValues> values;
-    for (const frame::Section *s : sections) values.push_back(read_section(id, path, *s));
+    for (const frame::Section *s : sections) values.push_back(read_section(id, path, *s, encoding));
     return values;
+}
+
+Reading read_file(const std::string &path, const Kind *kind, const std::vector<std::string> &names,
+                  const ReadOptions &options) {
+    if (!options.partial) {
+        Identified id = whole_file(path, kind);
+        if (options.no_sections) return {id, {}, {}};
+        auto sections = select_sections(*id.kind, names);
+        return {id, read_all(id, path, sections, options.encoding), {}};
+    }
+    Reading r{identify(path, kind), {}, {}};
+    if (options.no_sections) return r;
+    // A section is cut where the file lacks bytes that a whole one holds;
+    // fields past what a whole file holds are made up by the readers in
+    // every file, and marked so.
+    uint64_t needed = r.id.kind->size_needed(r.id.probe.version);
+    auto missing = [&](const FieldValue &f) {
+        return f.past_end && r.id.probe.size < needed && f.offset < needed;
+    };
+    for (const frame::Section *s : select_sections(*r.id.kind, names)) {
+        try {
+            SectionValues values = read_section(r.id, path, *s, options.encoding);
+            if (std::any_of(values.fields.begin(), values.fields.end(), missing)) {
+                r.cut.push_back({s, "the file ends before it does"});
+                continue;
+            }
+            r.values.push_back(std::move(values));
+        } catch (const FileError &e) {
+            // The reader's words less the file's name, which the document gives.
+            std::string why = e.what();
+            if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+            r.cut.push_back({s, why});
+        }
+    }
+    return r;
 }
 
 namespace {
@@ -42,8 +86,13 @@ Json field_json(const FieldValue &f) {
     j["offset"] = f.offset;
     j["width"] = f.row->place.width;
     j["value"] = f.value();
+    if (!f.stored.empty()) {
+        FieldValue as_stored = f;
+        as_stored.bytes = f.stored;
+        j["stored"] = as_stored.value();
+    }
     j["substitute"] = f.substitute;
-    if (f.substitute) j["note"] = f.substitute_note();
+    if (std::string note = f.note(); !note.empty()) j["note"] = note;
     return j;
 }
 
@@ -62,7 +111,20 @@ Json show_json(const std::string &path, const Identified &id,
     return j;
 }
 
-Comparison compare(const std::string &a, const std::string &b, const Kind *kind) {
+Json show_json(const std::string &path, const Reading &reading, bool partial) {
+    Json j = show_json(path, reading.id, reading.values);
+    if (partial) {
+        Json cut = Json::array();
+        for (const Cut &c : reading.cut)
+            cut.push_back({{"section", c.section->name}, {"reason", c.reason}});
+        j["partial"] = true;
+        j["cut"] = cut;
+    }
+    return j;
+}
+
+Comparison compare(const std::string &a, const std::string &b, const Kind *kind,
+                   Encoding encoding) {
     // Each file that cannot be taken is named, not only the first: one
     // line each.
     std::optional<Identified> ida, idb;
@@ -79,7 +141,8 @@ Comparison compare(const std::string &a, const std::string &b, const Kind *kind)
         throw FileError(fmt::format("{} is a {} and {} a {}: only files of one kind compare", a,
                                     ida->kind->title, b, idb->kind->title));
     auto sections = select_sections(*ida->kind, {});
-    Comparison c{*ida, *idb, read_all(*ida, a, sections), read_all(*idb, b, sections), {}, 0};
+    Comparison c{*ida, *idb, read_all(*ida, a, sections, encoding),
+                 read_all(*idb, b, sections, encoding), {}, 0};
     for (size_t s = 0; s < c.values_a.size(); ++s) {
         std::vector<size_t> &fields = c.differing.emplace_back();
         for (size_t f = 0; f < c.values_a[s].fields.size(); ++f)
@@ -90,6 +153,140 @@ Comparison compare(const std::string &a, const std::string &b, const Kind *kind)
     return c;
 }
 
+bool Comparison::versions_differ() const {
+    return std::memcmp(&a.probe.version, &b.probe.version, sizeof(float)) != 0;
+}
+
+namespace {
+
+// A field's delivered bytes as its elements: text blocks, raw records,
+// numbers; a raw field without records is one element.
+size_t element_unit(const FieldValue &f) {
+    if (f.field->block) return f.field->block;
+    if (f.field->shown == frame::Shown::text || f.element == Element::raw)
+        return std::max<size_t>(f.bytes.size(), 1);
+    return element_size(f.element);
+}
+
+size_t elements_in(const FieldValue &f) {
+    size_t unit = element_unit(f);
+    return (f.bytes.size() + unit - 1) / unit;
+}
+
+bool element_differs(const FieldValue &a, const FieldValue &b, size_t i) {
+    size_t unit = element_unit(a);
+    auto part = [&](const FieldValue &f) {
+        size_t from = std::min(f.bytes.size(), i * unit);
+        size_t to = std::min(f.bytes.size(), from + unit);
+        return std::vector<uint8_t>(f.bytes.begin() + from, f.bytes.begin() + to);
+    };
+    return part(a) != part(b);
+}
+
+// The element's bytes with every byte past the text's NUL shown (NULs as
+// \x00), trailing NULs left out.
+std::string whole_text(const FieldValue &f, size_t i) {
+    size_t unit = element_unit(f);
+    size_t from = std::min(f.bytes.size(), i * unit);
+    size_t to = std::min(f.bytes.size(), from + unit);
+    while (to > from && f.bytes[to - 1] == 0) --to;
+    return decoded_text(f.bytes.data() + from, to - from, f.encoding, true);
+}
+
+bool is_text(const FieldValue &f) { return f.field->shown == frame::Shown::text; }
+
+// Runs of bytes that differ, as {"at", "a", "b"} (hex).
+Json byte_ranges(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+    Json ranges = Json::array();
+    size_t n = std::max(a.size(), b.size());
+    auto hex_of = [](const std::vector<uint8_t> &v, size_t from, size_t to) {
+        std::string s;
+        for (size_t k = from; k < std::min(to, v.size()); ++k) s += fmt::format("{:02x}", v[k]);
+        return s;
+    };
+    for (size_t i = 0; i < n;) {
+        auto differs = [&](size_t k) { return k >= a.size() || k >= b.size() || a[k] != b[k]; };
+        if (!differs(i)) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < n && differs(end)) ++end;
+        ranges.push_back({{"at", i}, {"a", hex_of(a, i, end)}, {"b", hex_of(b, i, end)}});
+        i = end;
+    }
+    return ranges;
+}
+
+Json item(const Json &v, size_t i) { return v.is_array() && i < v.size() ? v[i] : Json(nullptr); }
+
+std::string item_text(const FieldValue &f, const Json &v) {
+    if (v.is_null())
+        return is_text(f) || f.element == Element::f32 ? "(none or not finite)" : "(none)";
+    if (v.is_string()) return is_text(f) ? quoted_text(v.get<std::string>()) : v.get<std::string>();
+    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+Json field_difference(const FieldValue &fa, const FieldValue &fb) {
+    Json va = fa.value(), vb = fb.value();
+    if (fa.element == Element::raw && !is_text(fa) && !fa.field->block)
+        return {{"ranges", byte_ranges(fa.bytes, fb.bytes)}};
+    if (!va.is_array() && !vb.is_array()) {
+        Json j{{"a", va}, {"b", vb}};
+        if (is_text(fa) && va == vb)
+            j["stored"] = {{"a", whole_text(fa, 0)}, {"b", whole_text(fb, 0)}};
+        return j;
+    }
+    Json elements = Json::array();
+    size_t na = elements_in(fa), nb = elements_in(fb);
+    for (size_t i = 0; i < std::max(na, nb); ++i) {
+        if (!element_differs(fa, fb, i)) continue;
+        Json e{{"index", i}, {"a", item(va, i)}, {"b", item(vb, i)}};
+        if (is_text(fa) && e["a"] == e["b"])
+            e["stored"] = {{"a", whole_text(fa, i)}, {"b", whole_text(fb, i)}};
+        elements.push_back(std::move(e));
+    }
+    Json j{{"elements", elements}};
+    if (na != nb) j["count"] = {{"a", na}, {"b", nb}};
+    return j;
+}
+
+std::vector<std::string> difference_lines(const FieldValue &fa, const FieldValue &fb) {
+    Json d = field_difference(fa, fb);
+    std::vector<std::string> lines;
+    auto shown = [&](const Json &side, const Json &stored, const char *which) {
+        // Texts that read the same are shown with the bytes past their NUL.
+        if (!stored.is_null()) return quoted_text(stored[which].get<std::string>());
+        return item_text(fa, side[which]);
+    };
+    if (d.contains("ranges")) {
+        for (const Json &r : d["ranges"]) {
+            std::string a = r["a"], b = r["b"];
+            size_t at = r["at"], n = std::max(a.size(), b.size()) / 2;
+            lines.push_back(fmt::format("bytes {}..{}: {} -> {}", at, at + n - 1,
+                                        a.empty() ? "(none)" : a, b.empty() ? "(none)" : b));
+        }
+    } else if (d.contains("elements")) {
+        if (d.contains("count"))
+            lines.push_back(
+                fmt::format("count {} -> {}", d["count"]["a"].dump(), d["count"]["b"].dump()));
+        for (const Json &e : d["elements"]) {
+            Json stored = e.contains("stored") ? e["stored"] : Json(nullptr);
+            lines.push_back(fmt::format("[{}] {} -> {}", e["index"].dump(), shown(e, stored, "a"),
+                                        shown(e, stored, "b")));
+        }
+    } else {
+        Json stored = d.contains("stored") ? d["stored"] : Json(nullptr);
+        std::string a = stored.is_null() ? fa.text() : shown(d, stored, "a");
+        std::string b = stored.is_null() ? fb.text() : shown(d, stored, "b");
+        lines.push_back("- " + a);
+        lines.push_back("+ " + b);
+    }
+    return lines;
+}
+
 Json diff_json(const std::string &a, const std::string &b, const Comparison &c) {
     Json differences = Json::object();
     for (size_t s = 0; s < c.values_a.size(); ++s) {
@@ -97,7 +294,7 @@ Json diff_json(const std::string &a, const std::string &b, const Comparison &c) 
         Json fields = Json::object();
         for (size_t f : c.differing[s]) {
             const FieldValue &fa = c.values_a[s].fields[f], &fb = c.values_b[s].fields[f];
-            fields[fa.field->name] = Json{{"a", fa.value()}, {"b", fb.value()}};
+            fields[fa.field->name] = field_difference(fa, fb);
         }
         differences[c.values_a[s].section->name] = fields;
     }
@@ -105,7 +302,9 @@ Json diff_json(const std::string &a, const std::string &b, const Comparison &c) 
     j["a"] = a;
     j["b"] = b;
     j["kind"] = c.a.kind->name;
+    j["same"] = c.same();
     j["version"] = Json{{"a", float_json(c.a.probe.version)}, {"b", float_json(c.b.probe.version)}};
+    j["size"] = Json{{"a", c.a.probe.size}, {"b", c.b.probe.size}};
     j["differing_fields"] = c.count;
     j["sections"] = differences;
     return j;

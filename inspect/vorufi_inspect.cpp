@@ -145,19 +145,22 @@ char *vorufi_inspect_identify(const char *path, const char *kind) {
 }
 
 char *vorufi_inspect_describe(const char *path, const char *kind, const char *const *sections) {
+    return vorufi_inspect_read(path, kind, sections, 0, nullptr);
+}
+
+char *vorufi_inspect_read(const char *path, const char *kind, const char *const *sections,
+                          unsigned flags, const char *encoding) {
     return answer(path, [&] {
         if (!path) throw UsageError("no path");
-        const Kind *given = kind_given(kind);
-        Identified id = whole_file(path, given);
-        std::vector<const vorufi::frame::Section *> chosen;
-        if (!sections) {
-            chosen = select_sections(*id.kind, {});
-        } else if (*sections) {
-            std::vector<std::string> names;
+        if (flags & ~VORUFI_INSPECT_PARTIAL) throw UsageError("unknown flags");
+        ReadOptions options{encoding ? encoding_named(encoding) : Encoding::cp1252,
+                            (flags & VORUFI_INSPECT_PARTIAL) != 0};
+        std::vector<std::string> names;
+        if (sections)
             for (const char *const *name = sections; *name; ++name) names.emplace_back(*name);
-            chosen = select_sections(*id.kind, names);
-        }
-        return show_json(path, id, read_all(id, path, chosen));
+        // An empty list: no section, only the file's kind, version and size.
+        options.no_sections = sections && names.empty();
+        return show_json(path, read_file(path, kind_given(kind), names, options), options.partial);
     });
 }
 
@@ -167,7 +170,8 @@ int vorufi_inspect_whole(const char *path, const char *kind, double *version, ch
         path,
         [&] {
             if (!path || !version) throw UsageError("no path or no place for the version");
-            Identified id = whole_file(path, kind_given(kind));
+            // The layout alone: impossible counts leave a file whole.
+            Identified id = whole_file(path, kind_given(kind), false);
             *version = float_json(id.probe.version).get<double>();
         },
         refused);

@@ -30,6 +30,16 @@ char *vorufi_inspect_identify(const char *path, const char *kind);
    section, only the file's kind, version and size). */
 char *vorufi_inspect_describe(const char *path, const char *kind, const char *const *sections);
 
+/* A file as `vorufi show --json [--partial] [--encoding E]` gives it:
+   describe with options. With VORUFI_INSPECT_PARTIAL in `flags`, a
+   damaged file too gives every section that it holds whole, and "cut"
+   names the others (each {"section", "reason"}). `encoding` is how stored
+   text is shown: NULL or "cp1252" (the workstation's code page), "utf-8"
+   or "latin-1"; bytes that do not decode are shown as \xNN. */
+#define VORUFI_INSPECT_PARTIAL 1u
+char *vorufi_inspect_read(const char *path, const char *kind, const char *const *sections,
+                          unsigned flags, const char *encoding);
+
 /* For readers of many files, the check that describe makes without a
    document: 1 when the file is a whole one of `kind`, its version in
    *version as `show` gives it (the shortest decimal of the stored float);

@@ -1,5 +1,6 @@
 """vorufi.read against `vorufi show --json`, and the refusals both share."""
 
+import json
 import math
 import os
 import random
@@ -112,7 +113,7 @@ def refusals(tmp_path):
     (tmp_path / "empty.std").write_bytes(b"")
     return [("spectrum.qzf", "holds a spectrum file"), ("short.qzf", "damaged: shorter"),
             ("new.qzf", "newer than this release"), ("folder.qzf", "is a directory"),
-            ("missing.qzf", "no such file"), ("notes.txt", "cannot tell its kind"),
+            ("missing.qzf", "No such file or directory"), ("notes.txt", "cannot tell its kind"),
             ("empty.std", "damaged:")]
 
 
@@ -151,7 +152,9 @@ def test_versions_read_as_their_shortest_text(tmp_path):
         set_version(path, version)
         assert vorufi.identify(path)["version"] == version
     set_version(path, math.nan)
-    assert vorufi.identify(path)["version"] == "nan"
+    # JSON has no NaN: null, and a note says why.
+    info = vorufi.identify(path)
+    assert info["version"] is None and "not a number" in info["note"]
 
 
 def section_of(kind, name):
@@ -238,3 +241,36 @@ def test_a_file_cut_short_marks_the_fields_past_its_end(command, tmp_path):
     past = [f for f in fields if f["offset"] + f["width"] > os.path.getsize(path)]
     assert past and all(f["note"] == "not in this file: it ends before this field does"
                         for f in past)
+
+
+def test_partial_reads_give_the_sections_a_damaged_file_holds_whole(command, tmp_path):
+    whole = str(tmp_path / "w.spc")
+    vorufi.Spectrum.create(whole, [3, 4], label="Fe")
+    cut = str(tmp_path / "cut.spc")
+    open(cut, "wb").write(open(whole, "rb").read()[:3000])
+    with pytest.raises(vorufi.FileError, match="damaged: shorter than its layout"):
+        vorufi.read(cut)
+    doc = vorufi.read(cut, partial=True)
+    status, out, err = run_command("show", "--json", "--partial", cut)
+    assert status == 0, err
+    assert doc == json.loads(out)
+    assert doc["sections"]["spect_label"]["fields"]["spect_label"]["value"] == "Fe"
+    assert "data" in [c["section"] for c in doc["cut"]] and "data" not in doc["sections"]
+    assert vorufi.read(whole, partial=True)["cut"] == []
+
+
+def test_stored_text_reads_in_the_encoding_asked_for(command, tmp_path):
+    path = str(tmp_path / "t.spc")
+    vorufi.Spectrum.create(path, [1])
+    with open(path, "r+b") as f:
+        f.seek(64)
+        f.write("/data/ü–".encode("utf-8") + b"\x81\0")
+    label = lambda **kw: vorufi.read(path, sections=["spect_label"], **kw)[
+        "sections"]["spect_label"]["fields"]["spect_label"]["value"]
+    assert label() == "/data/Ã¼â€“\\x81" == label(encoding="cp1252")
+    assert label(encoding="utf-8") == "/data/ü–\\x81"
+    status, out, _ = run_command("show", "--json", "--encoding", "utf-8", path)
+    assert json.loads(out)["sections"]["spect_label"]["fields"]["spect_label"]["value"] == \
+        label(encoding="utf-8")
+    with pytest.raises(ValueError, match="unknown encoding"):
+        label(encoding="ebcdic")

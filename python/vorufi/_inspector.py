@@ -8,6 +8,7 @@ import os
 from ._native import CATALOG, FileError, encoded_path, inspect, run_calls, whole_version
 
 KINDS = CATALOG["kinds"]
+PARTIAL = 1  # VORUFI_INSPECT_PARTIAL
 KIND_BY_NAME = {kind["name"]: kind for kind in KINDS}
 
 
@@ -41,7 +42,7 @@ def _raw_as_bytes(document):
     return document
 
 
-def read(path, kind=None, sections=None):
+def read(path, kind=None, sections=None, partial=False, encoding=None):
     """Every section of a file (or those named) as `vorufi show --json` gives them.
 
     A dict with the file's kind, version, size and damage, and under
@@ -51,7 +52,14 @@ def read(path, kind=None, sections=None):
     The one difference from the command's JSON: a raw field's value is
     bytes (a list of bytes for a field of blocks), where JSON has hex text.
     FileError for a file that is missing, damaged or of another kind;
-    ValueError for a kind or section that does not exist.
+    ValueError for a kind, section or encoding that does not exist.
+
+    With partial=True (`vorufi show --partial`) a damaged file gives every
+    section that it holds whole, and "cut" names the others, each with its
+    reason. `encoding` is how stored text is shown (`--encoding`): "cp1252"
+    (the workstation's code page, the default), "utf-8" for archives
+    written on Linux, or "latin-1"; bytes that do not decode read as \\xNN.
+    A version or float that is no finite number is None, with a "note".
     """
     return _raw_as_bytes(inspect("vorufi_inspect_describe", encoded_path(path),
                                  _kind_name(kind), _section_names(sections)))

@@ -135,6 +135,9 @@ for _name, _params in (("vorufi_inspect_kinds", []),
                        ("vorufi_inspect_identify", [ctypes.c_char_p, ctypes.c_char_p]),
                        ("vorufi_inspect_describe", [ctypes.c_char_p, ctypes.c_char_p,
                                                     ctypes.POINTER(ctypes.c_char_p)]),
+                       ("vorufi_inspect_read", [ctypes.c_char_p, ctypes.c_char_p,
+                                                ctypes.POINTER(ctypes.c_char_p), ctypes.c_uint,
+                                                ctypes.c_char_p]),
                        ("vorufi_inspect_diff", [ctypes.c_char_p] * 3)):
     getattr(INSPECTOR, _name).argtypes = _params
     getattr(INSPECTOR, _name).restype = ctypes.c_void_p

@@ -115,7 +115,8 @@ TEST_F(CfgCommand, InfoMarksTruncatedFilesOfEitherKindAndCheckFails) {
     EXPECT_EQ(doc[1]["kind"], "csp");
     EXPECT_EQ(doc[1]["damage"][0], "shorter than its layout (3000 of 5209 bytes)");
     EXPECT_EQ(doc[2]["damaged"], true);
-    EXPECT_EQ(doc[2]["version"], "nan");
+    EXPECT_EQ(doc[2]["version"], nullptr);
+    EXPECT_EQ(doc[2]["note"], "the file is too short to hold a version");
 
     // show refuses a damaged file with one line.
     vt::Outcome shown = vorufi({"show", short_cfg});
@@ -322,7 +323,9 @@ TEST_F(CfgCommand, DiffOfTwoConfigurationsNamesTheTwoFieldsThatDiffer) {
     ASSERT_EQ(write_cfg_back(1, b.c_str(), &back), FI_OK);
     Bytes before_a = vt::read_file(a), before_b = vt::read_file(b);
 
-    json doc = parsed(vorufi({"diff", "--json", a, b}));
+    vt::Outcome differing = vorufi({"diff", "--json", a, b});
+    EXPECT_EQ(differing.status, 1) << differing.err;
+    json doc = json::parse(differing.out);
     EXPECT_EQ(doc["kind"], "cfg");
     EXPECT_EQ(doc["differing_fields"], 2);
     EXPECT_EQ(doc["sections"].size(), 2u);
@@ -331,13 +334,13 @@ TEST_F(CfgCommand, DiffOfTwoConfigurationsNamesTheTwoFieldsThatDiffer) {
     EXPECT_EQ(doc["sections"]["back"]["back_flag"], (json{{"a", true}, {"b", false}}));
 
     vt::Outcome plain = vorufi({"diff", a, b});
-    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.status, 1);
     EXPECT_NE(plain.out.find("[calib]"), std::string::npos);
     EXPECT_NE(plain.out.find("2 fields differ"), std::string::npos);
 
     // A configuration and its CSP variant do not compare.
     vt::Outcome mixed = vorufi({"diff", a, csp("c.cfg")});
-    EXPECT_EQ(mixed.status, 1);
+    EXPECT_EQ(mixed.status, 2);
     EXPECT_NE(mixed.err.find("only files of one kind compare"), std::string::npos);
 
     EXPECT_EQ(vt::read_file(a), before_a);

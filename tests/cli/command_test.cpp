@@ -102,7 +102,8 @@ TEST_F(Command, InfoMarksDamageAndCheckFails) {
     for (const char *as : {"--json", "--ndjson", "-r"})
         EXPECT_EQ(vorufi({"info", "--check", as, nan_version, low}).status, 1) << as;
     EXPECT_EQ(vorufi({"info", "--check", make_spectrum(dir, "whole.spc")}).status, 0);
-    EXPECT_EQ(doc[0]["version"], "nan");
+    EXPECT_EQ(doc[0]["version"], nullptr);
+    EXPECT_EQ(doc[0]["note"], "the stored version is not a number, which JSON has not");
     EXPECT_EQ(doc[0]["damage"][0], "its version is not a number");
     EXPECT_EQ(doc[1]["damage"][0], "its version 0.01 is below 0.02");
     EXPECT_EQ(doc[2]["damage"][0], "shorter than its layout (8 of 6342 bytes)");
@@ -265,15 +266,18 @@ TEST_F(Command, DiffNamesTheTwoFieldsThatDiffer) {
     ASSERT_EQ(write_qzf_coat(1, b.c_str(), &element, &value, &flag), FI_OK);
     ASSERT_EQ(write_qzf_norm_percent(1, b.c_str(), &percent), FI_OK);
 
-    json doc = parsed(vorufi({"diff", "--json", a, b}));
+    vt::Outcome differing = vorufi({"diff", "--json", a, b});
+    EXPECT_EQ(differing.status, 1) << differing.err;
+    json doc = json::parse(differing.out);
     EXPECT_EQ(doc["kind"], "qzf");
+    EXPECT_EQ(doc["same"], false);
     EXPECT_EQ(doc["differing_fields"], 2);
     EXPECT_EQ(doc["sections"], json::parse(R"({
         "coat": {"coat_value": {"a": 0.0, "b": 2.5}},
         "norm_percent": {"norm_percent": {"a": 100.0, "b": 98.5}}})"));
 
     vt::Outcome plain = vorufi({"diff", a, b});
-    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.status, 1);
     EXPECT_NE(plain.out.find("[coat]\n  coat_value"), std::string::npos) << plain.out;
     EXPECT_NE(plain.out.find("- 100\n"), std::string::npos) << plain.out;
     EXPECT_NE(plain.out.find("+ 98.5\n"), std::string::npos) << plain.out;
@@ -281,6 +285,7 @@ TEST_F(Command, DiffNamesTheTwoFieldsThatDiffer) {
 
     json same = parsed(vorufi({"diff", "--json", a, a}));
     EXPECT_EQ(same["differing_fields"], 0);
+    EXPECT_EQ(same["same"], true);
     EXPECT_TRUE(same["sections"].empty());
 }
 
@@ -385,8 +390,8 @@ TEST_F(Command, BadInputGetsOneLineAndFails) {
         std::string file, says;
     };
     const std::vector<Case> cases = {
-        {{"show", dir.path("missing.qzf")}, "missing.qzf", "no such file"},
-        {{"info", dir.path("missing.qzf")}, "missing.qzf", "no such file"},
+        {{"show", dir.path("missing.qzf")}, "missing.qzf", "No such file or directory"},
+        {{"info", dir.path("missing.qzf")}, "missing.qzf", "No such file or directory"},
         {{"show", dir.path("folder.qzf")}, "folder.qzf", "is a directory"},
         {{"info", dir.path("folder.qzf")}, "folder.qzf", "is a directory"},
         {{"show", dir.path("short.qzf")},
@@ -405,7 +410,7 @@ TEST_F(Command, BadInputGetsOneLineAndFails) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
         vt::Outcome o = vorufi(c.args);
-        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.status, c.args[0] == "diff" ? 2 : 1); // diff: 1 means "different"
         ASSERT_EQ(o.err_lines().size(), 1u) << o.err;
         EXPECT_EQ(o.err_lines()[0].rfind("vorufi: ", 0), 0u);
         EXPECT_NE(o.err.find(c.file), std::string::npos) << o.err;

@@ -59,7 +59,7 @@ TEST_F(Conventions, AFileThatFailsDoesNotStopTheOthers) {
     EXPECT_EQ(out[1].rfind(b + ": spectrum file", 0), 0u);
     ASSERT_EQ(plain.err_lines().size(), 2u) << plain.err;
     EXPECT_TRUE(has(plain.err_lines()[0], folder + ": is a directory")) << plain.err;
-    EXPECT_TRUE(has(plain.err_lines()[1], missing + ": no such file")) << plain.err;
+    EXPECT_TRUE(has(plain.err_lines()[1], missing + ": No such file or directory")) << plain.err;
 
     vt::Outcome as_json = vorufi({"info", "--json", a, folder, missing, b});
     EXPECT_EQ(as_json.status, 1);
@@ -68,25 +68,27 @@ TEST_F(Conventions, AFileThatFailsDoesNotStopTheOthers) {
     EXPECT_EQ(doc[0]["kind"], "spc");
     EXPECT_EQ(doc[1]["file"], folder);
     EXPECT_TRUE(has(doc[1]["error"], "is a directory"));
-    EXPECT_TRUE(has(doc[2]["error"], "no such file"));
+    EXPECT_TRUE(has(doc[2]["error"], "No such file or directory"));
     EXPECT_EQ(doc[3]["file"], b);
 
-    // diff names both files that it cannot take.
+    // diff names both files that it cannot take: trouble, as cmp says it.
     vt::Outcome diff = vorufi({"diff", missing, folder});
-    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.status, 2);
     ASSERT_EQ(diff.err_lines().size(), 2u) << diff.err;
     EXPECT_TRUE(has(diff.err_lines()[0], missing));
     EXPECT_TRUE(has(diff.err_lines()[1], folder));
 }
 
 TEST_F(Conventions, EveryCommandsHelpStatesTheExitStatus) {
-    for (const char *command : {"info", "show", "diff", "export", "new", "upgrade"}) {
+    for (const char *command : {"info", "show", "export", "new", "upgrade"}) {
         vt::Outcome help = vorufi({command, "--help"});
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(has(help.out, "Exit status: 0 when every file could be read and judged"))
             << command;
     }
     EXPECT_TRUE(has(vorufi({"info", "--help"}).out, "only\nwith --check"));
+    EXPECT_TRUE(has(vorufi({"diff", "--help"}).out,
+                    "0 the files are the same, 1 they differ, 2 trouble"));
     EXPECT_TRUE(has(vorufi({"export", "--help"}).out, "at most 64 characters"));
 }
 

@@ -180,20 +180,33 @@ TEST_F(TablesCommand, DiffNamesWhatDiffers) {
     for (float &v : values) v = 1.0f;
     values[3] = 2.0f;
     ASSERT_EQ(write_pei_table(1, b.c_str(), &pa, &zero, &zero, block, values), FI_OK);
-    json doc = parsed(vorufi({"diff", "--json", a, b}));
+    vt::Outcome pei = vorufi({"diff", "--json", a, b});
+    EXPECT_EQ(pei.status, 1) << pei.err;
+    json doc = json::parse(pei.out);
     EXPECT_EQ(doc["kind"], "pei");
     EXPECT_EQ(doc["differing_fields"], 2);
     EXPECT_EQ(doc["sections"]["table"]["pei_a"], json::parse(R"({"a": 15.0, "b": 20.0})"));
-    EXPECT_EQ(doc["sections"]["table"]["pei_values"]["b"][3], 2.0);
+    // Of an array only the elements that differ; of raw bytes only the ranges.
+    EXPECT_EQ(doc["sections"]["table"]["pei_values"],
+              json::parse(R"({"elements": [{"index": 3, "a": 1.0, "b": 2.0}]})"));
+    vt::Outcome pei_text = vorufi({"diff", a, b});
+    EXPECT_NE(pei_text.out.find("pei_values  [3] 1.0 -> 2.0\n"), std::string::npos)
+        << pei_text.out;
 
     std::string s1 = sem("1.sem"), s2 = sem("2.sem");
     uint8_t record[SEM_RECORD_SIZE];
     ASSERT_EQ(read_sem_params(1, s2.c_str(), record), FI_OK);
     record[24] = 0x2A;
     ASSERT_EQ(write_sem_params(1, s2.c_str(), record), FI_OK);
-    json sems = parsed(vorufi({"diff", "--json", s1, s2}));
+    vt::Outcome sem_diff = vorufi({"diff", "--json", s1, s2});
+    EXPECT_EQ(sem_diff.status, 1);
+    json sems = json::parse(sem_diff.out);
     EXPECT_EQ(sems["differing_fields"], 1);
-    EXPECT_TRUE(sems["sections"]["record"].contains("sem_record"));
+    const json &ranges = sems["sections"]["record"]["sem_record"]["ranges"];
+    ASSERT_EQ(ranges.size(), 1u) << sems;
+    EXPECT_EQ(ranges[0]["at"], 24);
+    EXPECT_EQ(ranges[0]["b"], "2a");
+    EXPECT_NE(vorufi({"diff", s1, s2}).out.find("bytes 24..24: "), std::string::npos);
 }
 
 TEST_F(TablesCommand, NewMakesWhatTheCreatorsMake) {
@@ -257,7 +270,7 @@ TEST_F(TablesCommand, ReadingCommandsMakeAndChangeNoFile) {
     for (const auto &args : refused) {
         SCOPED_TRACE(args[0] + " " + args.back());
         vt::Outcome o = vorufi(args);
-        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.status, args[0] == "diff" ? 2 : 1); // diff: 1 means "different"
         EXPECT_EQ(o.err_lines().size(), 1u) << o.err;
     }
     vorufi({"info", dir.path("short.sem"), dir.path("short.xsp"), dir.path("empty.sem")});

@@ -25,9 +25,9 @@ Json taken(char *text) {
     return Json::parse(text);
 }
 
-Json command_json(const std::vector<std::string> &args) {
+Json command_json(const std::vector<std::string> &args, int status = 0) {
     vt::Outcome o = vt::vorufi(args);
-    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.status, status) << o.err;
     return Json::parse(o.out);
 }
 
@@ -64,7 +64,7 @@ TEST(Inspect, DocumentsAreTheCommandsForEveryKind) {
         EXPECT_EQ(taken(vorufi_inspect_describe(a.c_str(), k, nullptr)),
                   command_json({"show", "--json", "--kind", kind, a}));
         EXPECT_EQ(taken(vorufi_inspect_diff(a.c_str(), b.c_str(), k)),
-                  command_json({"diff", "--json", "--kind", kind, a, b}));
+                  command_json({"diff", "--json", "--kind", kind, a, b}, 1));
     }
 }
 
@@ -136,6 +136,44 @@ TEST(Inspect, ErrorsAreTheCommandsWords) {
     Json two_kinds = taken(vorufi_inspect_diff(settings.c_str(), dir.path("x.spc").c_str(), nullptr));
     EXPECT_EQ(two_kinds["cause"], "file");
     EXPECT_EQ(taken(vorufi_inspect_identify(nullptr, nullptr))["cause"], "usage");
+}
+
+TEST(Inspect, ReadTakesTheCommandsPartialAndEncoding) {
+    vt::TempDir dir;
+    std::string whole = dir.path("w.spc"), cut = dir.path("cut.spc");
+    ASSERT_EQ(vt::vorufi({"new", "spc", whole}).status, 0);
+    auto bytes = vt::read_file(whole);
+    const uint8_t label[] = {0xC3, 0xBC, 0x80, 0};
+    std::copy(std::begin(label), std::end(label), bytes.begin() + 64);
+    vt::write_file(whole, bytes);
+    bytes.resize(3000);
+    vt::write_file(cut, bytes);
+
+    EXPECT_EQ(taken(vorufi_inspect_read(cut.c_str(), nullptr, nullptr, VORUFI_INSPECT_PARTIAL,
+                                        "utf-8")),
+              command_json({"show", "--json", "--partial", "--encoding", "utf-8", cut}));
+    Json cp1252 = taken(vorufi_inspect_read(whole.c_str(), nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(cp1252, taken(vorufi_inspect_describe(whole.c_str(), nullptr, nullptr)));
+    EXPECT_EQ(cp1252["sections"]["spect_label"]["fields"]["spect_label"]["value"],
+              "\u00c3\u00bc\u20ac");
+    const char *none[] = {nullptr};
+    Json bare = taken(vorufi_inspect_read(cut.c_str(), nullptr, none, VORUFI_INSPECT_PARTIAL,
+                                          nullptr));
+    EXPECT_EQ(bare["sections"], Json::object());
+    EXPECT_EQ(bare["cut"], Json::array());
+
+    Json refused = taken(vorufi_inspect_read(cut.c_str(), nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(refused["cause"], "file");
+    EXPECT_EQ(refused["error"], command_error({"show", cut}));
+    EXPECT_EQ(taken(vorufi_inspect_read(whole.c_str(), nullptr, nullptr, 0, "ebcdic"))["cause"],
+              "usage");
+    EXPECT_EQ(taken(vorufi_inspect_read(whole.c_str(), nullptr, nullptr, 2, nullptr))["cause"],
+              "usage");
+    // Failures in the system's words, as the command gives them.
+    std::string under_file = whole + "/x.spc";
+    Json not_dir = taken(vorufi_inspect_read(under_file.c_str(), nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(not_dir["error"], under_file + ": Not a directory");
+    EXPECT_EQ(not_dir["error"], command_error({"show", under_file}));
 }
 
 TEST(Inspect, KindsNameTheExportsThatMakeAndUpgradeThem) {
