@@ -17,10 +17,11 @@ def run_command(*args):
     return done.returncode, done.stdout, done.stderr
 
 
-def show_json(path, kind=None):
-    """`vorufi show --json` as vorufi.read gives it: the one difference is
-    that a raw field's hex text (or list of them) is bytes there."""
-    status, out, err = run_command("show", "--json", *(["--kind", kind] if kind else []), path)
+def show_json(path, kind=None, *options):
+    """`vorufi show --json` (with `options`) as vorufi.read gives it: the one
+    difference is that a raw field's hex text (or list of them) is bytes there."""
+    status, out, err = run_command("show", "--json", *(["--kind", kind] if kind else []),
+                                   *options, path)
     assert status == 0, err
     document = json.loads(out)
     for section in document["sections"].values():

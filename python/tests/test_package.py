@@ -74,8 +74,8 @@ def test_create_default_replaces_an_existing_file_only_when_told(tmp_path, kind,
 
 def test_file_errors_are_os_errors_with_the_system_s_number(tmp_path):
     (tmp_path / "plain.spc").write_bytes(b"")
-    cases = [(tmp_path / "missing.spc", errno.ENOENT, "no such file"),
-             (tmp_path / "plain.spc" / "under.spc", errno.ENOTDIR, "no such file"),
+    cases = [(tmp_path / "missing.spc", errno.ENOENT, "No such file or directory"),
+             (tmp_path / "plain.spc" / "under.spc", errno.ENOTDIR, "Not a directory"),
              (tmp_path, None, "is a directory")]
     for path, number, words in cases:
         with pytest.raises(OSError) as raised:

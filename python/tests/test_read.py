@@ -251,9 +251,7 @@ def test_partial_reads_give_the_sections_a_damaged_file_holds_whole(command, tmp
     with pytest.raises(vorufi.FileError, match="damaged: shorter than its layout"):
         vorufi.read(cut)
     doc = vorufi.read(cut, partial=True)
-    status, out, err = run_command("show", "--json", "--partial", cut)
-    assert status == 0, err
-    assert doc == json.loads(out)
+    assert doc == show_json(cut, None, "--partial")
     assert doc["sections"]["spect_label"]["fields"]["spect_label"]["value"] == "Fe"
     assert "data" in [c["section"] for c in doc["cut"]] and "data" not in doc["sections"]
     assert vorufi.read(whole, partial=True)["cut"] == []

@@ -61,8 +61,9 @@ def read(path, kind=None, sections=None, partial=False, encoding=None):
     written on Linux, or "latin-1"; bytes that do not decode read as \\xNN.
     A version or float that is no finite number is None, with a "note".
     """
-    return _raw_as_bytes(inspect("vorufi_inspect_describe", encoded_path(path),
-                                 _kind_name(kind), _section_names(sections)))
+    return _raw_as_bytes(inspect("vorufi_inspect_read", encoded_path(path), _kind_name(kind),
+                                 _section_names(sections), PARTIAL if partial else 0,
+                                 None if encoding is None else encoding.encode()))
 
 
 def whole(path, kind=None):
