@@ -18,10 +18,10 @@ namespace vorufi::cfg {
 using frame::Default;
 using frame::Place;
 
-constexpr frame::Opening read_only = frame::descriptor(platform::DescriptorMode::read);
-constexpr frame::Opening write_only = frame::descriptor(platform::DescriptorMode::write);
-constexpr frame::Opening read_write = frame::descriptor(platform::DescriptorMode::read_write);
-constexpr frame::Opening create_in_place = frame::descriptor(platform::DescriptorMode::create);
+using frame::create_in_place;
+using frame::read_only;
+using frame::read_write;
+using frame::write_only;
 
 // Texts in a group: label i of sample_labels at 2148 + 15 i, text i of
 // auto_qxfs at 20621 + 256 i.

@@ -165,6 +165,12 @@ struct Opening {
     platform::Disposition disposition = platform::Disposition::open_existing;
 };
 constexpr Opening descriptor(platform::DescriptorMode mode) { return {true, mode}; }
+// The descriptor-access openings that most sections use.
+inline constexpr Opening read_only = descriptor(platform::DescriptorMode::read);
+inline constexpr Opening write_only = descriptor(platform::DescriptorMode::write);
+inline constexpr Opening read_write = descriptor(platform::DescriptorMode::read_write);
+// Opens or makes the file without truncating it: creators keep what they do not write.
+inline constexpr Opening create_in_place = descriptor(platform::DescriptorMode::create);
 // Handle access; exclusive unless a share is given.
 constexpr Opening handle(platform::Access access, platform::Disposition disposition,
                          unsigned share = platform::share_none) {

@@ -17,10 +17,10 @@ namespace vorufi::qzf {
 
 using frame::Place;
 
-constexpr frame::Opening read_only = frame::descriptor(platform::DescriptorMode::read);
-constexpr frame::Opening write_only = frame::descriptor(platform::DescriptorMode::write);
-constexpr frame::Opening read_write = frame::descriptor(platform::DescriptorMode::read_write);
-constexpr frame::Opening create_in_place = frame::descriptor(platform::DescriptorMode::create);
+using frame::create_in_place;
+using frame::read_only;
+using frame::read_write;
+using frame::write_only;
 
 constexpr float split = QZF_LAYOUT_SPLIT;
 

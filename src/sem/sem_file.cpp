@@ -20,8 +20,8 @@ using platform::DescriptorMode;
 
 static_assert(SEM_RECORD_SIZE == record_size);
 
-constexpr frame::Opening create_in_place = frame::descriptor(DescriptorMode::create);
-constexpr frame::Opening read_only = frame::descriptor(DescriptorMode::read);
+using frame::create_in_place;
+using frame::read_only;
 constexpr frame::Opening store =
     frame::handle(platform::Access::write, platform::Disposition::open_always);
 

@@ -21,8 +21,8 @@ constexpr Row table_rows[] = {
     {std_param_1, 0}, {std_param_2, 1}, {std_param_3, 2}, {std_param_4, 3}, {std_values, 4},
 };
 
-constexpr frame::Opening read_only = frame::descriptor(DescriptorMode::read);
-constexpr frame::Opening write_only = frame::descriptor(DescriptorMode::write);
+using frame::read_only;
+using frame::write_only;
 
 constexpr frame::Section described[] = {
     {"method", "read_std_method", method_rows},

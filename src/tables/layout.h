@@ -12,10 +12,10 @@ namespace vorufi::tables {
 using frame::Default;
 using frame::Place;
 
-constexpr frame::Opening read_only = frame::descriptor(platform::DescriptorMode::read);
-constexpr frame::Opening write_only = frame::descriptor(platform::DescriptorMode::write);
-constexpr frame::Opening read_write = frame::descriptor(platform::DescriptorMode::read_write);
-constexpr frame::Opening create_in_place = frame::descriptor(platform::DescriptorMode::create);
+using frame::create_in_place;
+using frame::read_only;
+using frame::read_write;
+using frame::write_only;
 // The energy table's reader lets others read the file while it holds it.
 constexpr frame::Opening shared_read = frame::handle(
     platform::Access::read, platform::Disposition::open_existing, platform::share_read);
