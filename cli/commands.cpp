@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -228,6 +229,33 @@ std::vector<Named> files_under(const std::vector<std::string> &paths, bool recur
 
 } // namespace
 
+namespace {
+std::string duration_text(double seconds) {
+    if (!std::isfinite(seconds)) return "?";
+    auto s = static_cast<long>(seconds + 0.5);
+    if (s < 60) return fmt::format("{}s", s);
+    if (s < 3600) return fmt::format("{}m{:02}s", s / 60, s % 60);
+    return fmt::format("{}h{:02}m", s / 3600, s % 3600 / 60);
+}
+
+} // namespace
+
+void draw_progress(size_t done, size_t total, double elapsed) {
+    constexpr size_t width = 30;
+    size_t filled = total ? done * width / total : width;
+    double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
+    double left = rate > 0 ? static_cast<double>(total - done) / rate : NAN;
+    fmt::print(stderr, "\r[{:#<{}}{:.<{}}] {}/{} files, {:.0f} files/s, {} left\x1b[K",
+               "", filled, "", width - filled, done, total, rate, duration_text(left));
+    std::fflush(stderr);
+}
+
+
+void clear_progress() {
+    fmt::print(stderr, "\r\x1b[K");
+    std::fflush(stderr);
+}
+
 int info(const std::vector<std::string> &paths, const InfoOptions &options, const Common &common) {
     int status = 0;
     const bool json = common.json || options.ndjson;
@@ -239,8 +267,17 @@ int info(const std::vector<std::string> &paths, const InfoOptions &options, cons
         }
         std::cout << entry.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
     };
-    for (const Named &named : files_under(paths, options.recursive)) {
+    stop_on_interrupt();
+    const std::vector<Named> named_files = files_under(paths, options.recursive);
+    // Progress goes to a terminal on standard error, wherever the lines go.
+    const bool progress = ::isatty(STDERR_FILENO) && named_files.size() > 1;
+    const auto started = std::chrono::steady_clock::now();
+    auto last_drawn = started;
+    size_t done = 0;
+    for (const Named &named : named_files) {
+        if (interrupting_signal()) break;
         std::string path = named.path.string();
+        if (progress) clear_progress();
         try {
             if (!named.error.empty()) throw FileError(named.error);
             Identified id = identify(named.path, common.kind);
@@ -254,8 +291,23 @@ int info(const std::vector<std::string> &paths, const InfoOptions &options, cons
             if (json) emit(Json{{"file", path}, {"error", e.what()}});
             status = 1;
         }
+        ++done;
+        const auto now = std::chrono::steady_clock::now();
+        if (progress && (now - last_drawn > std::chrono::milliseconds(100) ||
+                         done == named_files.size())) {
+            std::fflush(stdout);
+            draw_progress(done, named_files.size(),
+                          std::chrono::duration<double>(now - started).count());
+            last_drawn = now;
+        }
     }
+    if (progress) clear_progress();
     if (json && !options.ndjson) print_json(all);
+    if (int signal = interrupting_signal()) {
+        const size_t left = named_files.size() - done;
+        report(fmt::format("interrupted: {} file{} not taken", left, left == 1 ? "" : "s"));
+        return 128 + signal;
+    }
     return status;
 }
 

@@ -73,6 +73,12 @@ Walk walk(const std::filesystem::path &root, bool (*wanted)(const std::filesyste
 void stop_on_interrupt();
 int interrupting_signal(); // 0 while none has come
 
+// The batch progress line on standard error, redrawn in place: files done
+// of all, the rate and the time left. clear_progress() takes it away
+// before other output.
+void draw_progress(size_t done, size_t total, double elapsed);
+void clear_progress();
+
 // "vorufi: " and the message, on standard error.
 void report(const std::string &message);
 

@@ -73,7 +73,9 @@ int main(int argc, char **argv) {
                        "Exit status 1 also when a file is damaged");
     info_cmd->footer(std::string(exit_status_help) +
                      "A damaged file is a finding, not a failure: it makes the status 1 only\n"
-                     "with --check. Stored counts out of their field's room are damage.\n" +
+                     "with --check. Stored counts out of their field's room are damage.\n"
+                     "Over many files a progress line goes to standard error when it is a\n"
+                     "terminal; Ctrl-C stops with the lines so far (exit status 130).\n" +
                      json_numbers_help);
     add_kind(info_cmd);
 

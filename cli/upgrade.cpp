@@ -179,25 +179,6 @@ void run_job(Job &job, bool dry_run) {
     }
 }
 
-std::string duration_text(double seconds) {
-    if (!std::isfinite(seconds)) return "?";
-    auto s = static_cast<long>(seconds + 0.5);
-    if (s < 60) return fmt::format("{}s", s);
-    if (s < 3600) return fmt::format("{}m{:02}s", s / 60, s % 60);
-    return fmt::format("{}h{:02}m", s / 3600, s % 3600 / 60);
-}
-
-// One line on standard error, redrawn in place.
-void draw_progress(size_t done, size_t total, double elapsed) {
-    constexpr size_t width = 30;
-    size_t filled = total ? done * width / total : width;
-    double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
-    double left = rate > 0 ? static_cast<double>(total - done) / rate : NAN;
-    fmt::print(stderr, "\r[{:#<{}}{:.<{}}] {}/{} files, {:.0f} files/s, {} left\x1b[K",
-               "", filled, "", width - filled, done, total, rate, duration_text(left));
-    std::fflush(stderr);
-}
-
 } // namespace
 
 int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options) {
@@ -245,7 +226,7 @@ int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options
                                   .count());
     }
     for (std::thread &t : workers) t.join();
-    if (progress) fmt::print(stderr, "\r\x1b[K");
+    if (progress) clear_progress();
 
     std::vector<const Job *> failed, warned;
     for (const Job &j : found.refused) failed.push_back(&j);

@@ -7,6 +7,8 @@
 #include "vorufi/vorufi.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <csignal>
@@ -281,6 +283,30 @@ TEST_F(Conventions, UpgradeShowsProgressOnATerminalAndStopsCleanlyOnCtrlC) {
         << o.out;
     EXPECT_TRUE(has(o.out, "interrupted: " + std::to_string(untouched) + " files not taken\n"))
         << o.out;
+}
+
+// info over a large tree keeps the same conventions: progress on the
+// terminal, and Ctrl-C ends it with the lines so far and what was not taken.
+TEST_F(Conventions, InfoShowsProgressOnATerminalAndStopsCleanlyOnCtrlC) {
+    const size_t files = 20000;
+    fs::create_directories(dir.path("many"));
+    for (size_t i = 0; i < files; ++i)
+        vt::write_file(dir.path("many/" + std::to_string(i) + ".spc"), {});
+    bool sent = false;
+    vt::Outcome o = vt::vorufi_on_terminal({"info", "-r", dir.path("many")},
+                                       [&](const std::string &terminal, int pid) {
+                                           if (!sent && has(terminal, "files/s")) {
+                                               kill(pid, SIGINT);
+                                               sent = true;
+                                           }
+                                       });
+    ASSERT_TRUE(sent) << "no progress line on the terminal: " << o.err;
+    EXPECT_EQ(o.status, 130);
+    EXPECT_FALSE(has(o.out, "files/s")) << "the progress stays off the lines";
+    const size_t lines = static_cast<size_t>(std::count(o.out.begin(), o.out.end(), '\n'));
+    EXPECT_LT(lines, files) << "info ran to its end before Ctrl-C";
+    EXPECT_TRUE(has(o.err, "interrupted: " + std::to_string(files - lines) + " files not taken"))
+        << o.err;
 }
 
 } // namespace
