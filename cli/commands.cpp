@@ -178,21 +178,6 @@ Walk walk(const fs::path &root, bool (*wanted)(const fs::path &)) {
 
 namespace {
 
-std::string lower_extension(const fs::path &p) {
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
-bool of_known_kind(const fs::path &p) {
-    std::string ext = lower_extension(p);
-    for (const Kind &k : kinds())
-        for (std::string_view e : k.extensions)
-            if (e == ext) return true;
-    return false;
-}
-
 // A file to judge, or why a named path gives none.
 struct Named {
     fs::path path;
@@ -510,25 +495,13 @@ int export_spectrum(const std::string &path, const ExportOptions &options, const
 int create(const Kind &kind, const std::string &path, bool force) {
     if (!kind.create) throw UsageError(kind.no_creator_note());
     // A name that another kind's extension claims would not read back as this kind.
-    if (!force && of_known_kind(path)) {
-        std::string ext = lower_extension(path);
-        bool agrees = std::find(kind.extensions.begin(), kind.extensions.end(), ext) !=
-                      kind.extensions.end();
-        if (!agrees)
-            throw UsageError(fmt::format(
-                "{}: {} names another kind's file, not a {} ({}); give --force to make it "
-                "under this name",
-                path, fs::path(path).extension().string(), kind.title, kind.extensions.front()));
-    }
+    if (std::string refusal = name_disagreement(kind, path, "--force"); !force && !refusal.empty())
+        throw UsageError(refusal);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec)))
         throw FileError(fmt::format("{}: already exists; `new` makes only new files", path));
-    errno = 0;
-    if (kind.create(path.c_str()) != FI_OK) {
-        int code = errno;
-        throw FileError(code ? fmt::format("{}: cannot be created: {}", path, system_reason(code))
-                             : fmt::format("{}: cannot be created", path));
-    }
+    if (fi_status status = kind.create(path.c_str()); status != FI_OK)
+        throw call_failure(path, Doing::creating, kind.name, status);
     fmt::print("{}: new {}, {} bytes\n", path, kind.title, fs::file_size(path, ec));
     return 0;
 }

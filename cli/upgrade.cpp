@@ -105,17 +105,6 @@ Found find_jobs(const std::vector<std::string> &paths, bool recursive) {
     return found;
 }
 
-// Why an upgrader could not open or replace the file.
-std::string open_failure(const fs::path &path) {
-    if (::access(path.c_str(), R_OK | W_OK) != 0)
-        return fmt::format("cannot be opened for reading and writing: {}", std::strerror(errno));
-    fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    if (::access(dir.c_str(), W_OK | X_OK) != 0)
-        return fmt::format("cannot be replaced: its directory is not writable: {}",
-                           std::strerror(errno));
-    return "could not be held exclusively or replaced (another program may have it open)";
-}
-
 // The bytes of its own full path that a kind's file keeps (its file_name
 // field, less the NUL); 0 for a kind that keeps none.
 size_t stored_path_capacity(const Kind &kind) {
@@ -155,15 +144,8 @@ void run_job(Job &job, bool dry_run) {
             job.outcome = Outcome::would_upgrade;
             return;
         }
-        fi_status status = id.kind->upgrade(full.c_str());
-        if (status == FI_OPEN_FAILED) {
-            job.note = open_failure(job.path);
-            return;
-        }
-        if (status != FI_OK) {
-            job.note = fmt::format("the upgrade refused it (status {})", status);
-            return;
-        }
+        if (fi_status status = id.kind->upgrade(full.c_str()); status != FI_OK)
+            throw call_failure(job.path.string(), Doing::upgrading, id.kind->name, status);
         Identified after = identify(job.path, id.kind);
         if (!after.current()) {
             job.note = fmt::format("the upgrade left version {}", float_text(after.probe.version));

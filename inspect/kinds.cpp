@@ -175,11 +175,140 @@ std::string Probe::version_words() const {
 
 std::string system_reason(int code) { return std::strerror(code); }
 
-std::string unreadable_reason(const fs::path &path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return system_reason(errno);
+namespace {
+
+// The system's reason for a failed open, and its errno (0: none given).
+struct Reason {
+    std::string words;
+    int system_errno = 0;
+};
+
+Reason from_errno(int code) { return {system_reason(code), code}; }
+
+// Why `path` cannot be opened with `flags`: the system's reason, or, when
+// the system would open it, that another program holds it (its share
+// modes refuse the library's open).
+Reason open_reason(const fs::path &path, int flags) {
+    // Non-blocking, so that a probe of a FIFO does not wait for a reader.
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return from_errno(errno);
     ::close(fd);
-    return "held by another program";
+    return {"held by another program"};
+}
+
+// Why no file can be made at `path`: the file there, or its directory.
+Reason creation_reason(const fs::path &path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return open_reason(path, O_WRONLY);
+    fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return from_errno(errno);
+    return {};
+}
+
+// Why an upgrader could not open or replace the file.
+Reason upgrade_reason(const fs::path &path) {
+    if (::access(path.c_str(), R_OK | W_OK) != 0) {
+        int code = errno;
+        return {"cannot be opened for reading and writing: " + system_reason(code), code};
+    }
+    fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        int code = errno;
+        return {"cannot be replaced: its directory is not writable: " + system_reason(code), code};
+    }
+    return {"could not be held exclusively or replaced (another program may have it open)"};
+}
+
+struct ListedExport {
+    std::string_view name, runs;
+};
+constexpr ListedExport listed_exports[] = {
+#define VORUFI_LISTED(name, runs, result, ...) {#name, #runs},
+#include "export_list.inc"
+#undef VORUFI_LISTED
+};
+
+// The section an export reads or writes, by its reader's name; else the
+// export's name without its verb.
+std::string subject_of(std::string_view export_name, Doing doing) {
+    std::string reader(export_name);
+    if (doing == Doing::writing) reader = "read_" + reader.substr(std::strlen("write_"));
+    for (const Kind &kind : registry)
+        for (const frame::Section *s : kind.sections())
+            if (reader == s->reader) return s->name;
+    for (std::string_view verb : {"read_", "write_", "create_"})
+        if (export_name.starts_with(verb)) return std::string(export_name.substr(verb.size()));
+    return std::string(export_name);
+}
+
+} // namespace
+
+std::string unreadable_reason(const fs::path &path) { return open_reason(path, O_RDONLY).words; }
+
+FileError call_failure(const std::string &path, Doing doing, std::string_view subject,
+                       fi_status status) {
+    if (doing == Doing::upgrading) {
+        if (status != FI_OPEN_FAILED)
+            return FileError(fmt::format("{}: the upgrade refused it (status {})", path, status));
+        Reason r = upgrade_reason(path);
+        return FileError(fmt::format("{}: {}", path, r.words), r.system_errno);
+    }
+    if (doing == Doing::creating) {
+        if (status != FI_OPEN_FAILED)
+            return FileError(
+                fmt::format("{}: cannot be created: the creator refused it (status {})", path,
+                            status));
+        Reason r = creation_reason(path);
+        return FileError(r.words.empty() ? fmt::format("{}: cannot be created", path)
+                                         : fmt::format("{}: cannot be created: {}", path, r.words),
+                         r.system_errno);
+    }
+    bool reading = doing == Doing::reading;
+    const char *role = reading ? "reader" : "writer";
+    switch (status) {
+    case FI_OPEN_FAILED: {
+        Reason r = open_reason(path, reading ? O_RDONLY : O_WRONLY);
+        return FileError(fmt::format("{}: cannot be opened for {}: {}", path,
+                                     reading ? "reading" : "writing", r.words),
+                         r.system_errno);
+    }
+    case FI_BAD_VERSION:
+        return FileError(
+            fmt::format("{}: its version is one that the {} {} refuses", path, subject, role));
+    case FI_SIZE_FAILED:
+        return FileError(fmt::format("{}: too short for the {} {}", path, subject, role));
+    default:
+        return FileError(
+            fmt::format("{}: the {} {} failed (status {})", path, subject, role, status));
+    }
+}
+
+FileError export_failure(const std::string &path, std::string_view export_name,
+                         fi_status status) {
+    const ListedExport *listed = nullptr;
+    for (const ListedExport &e : listed_exports)
+        if (e.name == export_name) listed = &e;
+    if (!listed) throw UsageError(fmt::format("no export '{}'", export_name));
+    if (status == FI_OK) throw UsageError(fmt::format("{} returned FI_OK, no failure", export_name));
+    Doing doing = listed->runs == "upgrade"                                   ? Doing::upgrading
+                  : listed->runs == "create" || export_name.starts_with("create_") ? Doing::creating
+                  : export_name.starts_with("write_")                         ? Doing::writing
+                                                                               : Doing::reading;
+    return call_failure(path, doing, subject_of(export_name, doing), status);
+}
+
+bool of_known_kind(const fs::path &path) {
+    for (const Kind &kind : registry)
+        if (has_extension_of(kind, path)) return true;
+    return false;
+}
+
+std::string name_disagreement(const Kind &kind, const fs::path &path, std::string_view force) {
+    if (!of_known_kind(path) || has_extension_of(kind, path)) return {};
+    return fmt::format("{}: {} names another kind's file, not a {} ({}); give {} to make it "
+                       "under this name",
+                       path.string(), path.extension().string(), kind.title,
+                       kind.extensions.front(), force);
 }
 
 FileBytes::~FileBytes() {

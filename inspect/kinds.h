@@ -159,4 +159,25 @@ std::string unreadable_reason(const std::filesystem::path &path);
 // The system's reason for errno `code`, as strerror gives it.
 std::string system_reason(int code);
 
+// What a library call that failed was doing to the file.
+enum class Doing { reading, writing, creating, upgrading };
+// Why a call `doing` its work on `subject` (a section's name, as "the
+// spect_label reader" names it) returned `status` on `path`, in words: for
+// a file that could not be opened, the system's reason as a probe of the
+// path finds it now (its errno in the error), else what the status means.
+FileError call_failure(const std::string &path, Doing doing, std::string_view subject,
+                       fi_status status);
+// The same for the library's export `export_name`, whose name and export
+// list entry tell what it was doing; UsageError for a name it does not list.
+FileError export_failure(const std::string &path, std::string_view export_name,
+                         fi_status status);
+
+// Whether `path`'s extension is one that a kind claims (any letter case).
+bool of_known_kind(const std::filesystem::path &path);
+// Why a new `kind` file should not be made under `path`'s name (another
+// kind's extension, which would not read back as this kind); empty when
+// the name agrees or claims no kind. `force` is how the caller overrides it.
+std::string name_disagreement(const Kind &kind, const std::filesystem::path &path,
+                              std::string_view force);
+
 } // namespace vorufi::cli

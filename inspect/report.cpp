@@ -322,8 +322,10 @@ Json call_json(const Call &call) {
     return {{"export", call.export_name}, {"arguments", arguments}};
 }
 
-Json creation_json(const std::string &path, const Kind &kind) {
+Json creation_json(const std::string &path, const Kind &kind, bool force) {
     if (!kind.create) throw UsageError(kind.no_creator_note());
+    std::string refusal = name_disagreement(kind, path, "force=True");
+    if (!force && !refusal.empty()) throw UsageError(refusal);
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         throw FileError(fmt::format("{}: is a directory", path));

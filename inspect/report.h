@@ -86,7 +86,7 @@ Json call_json(const Call &call);
 // What lays down the default file of `kind` at `path`, replacing a file
 // there: {"calls": [...]}, each run on `path`. UsageError for a kind
 // without a creator, FileError for a directory.
-Json creation_json(const std::string &path, const Kind &kind);
+Json creation_json(const std::string &path, const Kind &kind, bool force = false);
 
 // What brings a whole file to the version this release writes, as
 // `vorufi upgrade` does: {"kind", "current", "path", "calls"}, the calls

@@ -11,17 +11,8 @@ namespace vorufi::cli {
 namespace {
 
 // Why a reader failed on the file, in words.
-std::string failure(const std::string &path, const frame::Section &section, fi_status s) {
-    switch (s) {
-    case FI_OPEN_FAILED:
-        return fmt::format("{}: cannot be opened for reading: {}", path, unreadable_reason(path));
-    case FI_BAD_VERSION:
-        return fmt::format("{}: its version is one that the {} reader refuses", path, section.name);
-    case FI_SIZE_FAILED:
-        return fmt::format("{}: too short for the {} reader", path, section.name);
-    default:
-        return fmt::format("{}: the {} reader failed (status {})", path, section.name, s);
-    }
+FileError failure(const std::string &path, const frame::Section &section, fi_status s) {
+    return call_failure(path, Doing::reading, section.name, s);
 }
 
 template <class T> T element_at(const std::vector<uint8_t> &bytes, size_t i) {
@@ -292,7 +283,7 @@ int32_t records_in(const std::string &path, const frame::Section &section) {
     void *buffer = &count;
     fi_status status = counter->call(path.c_str(), nullptr, &buffer);
     if (status != FI_OK)
-        throw FileError(failure(path, section, status));
+        throw failure(path, section, status);
     return std::max(count, 0);
 }
 
@@ -337,7 +328,7 @@ SectionValues read_section(const Identified &file, const std::string &path,
                          [&](const frame::Row &row) { return row.gate.holds(version); });
         if (refused_as_older) break;
         if (status != FI_OK)
-            throw FileError(failure(path, section, status));
+            throw failure(path, section, status);
         if (!section.records_counted_by) {
             delivered = std::move(buffers);
             break;

@@ -190,9 +190,21 @@ char *vorufi_inspect_diff(const char *a, const char *b, const char *kind) {
 }
 
 char *vorufi_inspect_creation(const char *path, const char *kind) {
+    return vorufi_inspect_creating(path, kind, 0);
+}
+
+char *vorufi_inspect_creating(const char *path, const char *kind, unsigned flags) {
     return answer(path, [&] {
         if (!path || !kind) throw UsageError("no path or no kind");
-        return creation_json(path, *kind_given(kind));
+        if (flags & ~VORUFI_INSPECT_FORCE) throw UsageError("unknown flags");
+        return creation_json(path, *kind_given(kind), (flags & VORUFI_INSPECT_FORCE) != 0);
+    });
+}
+
+char *vorufi_inspect_call_failure(const char *path, const char *export_name, int status) {
+    return answer(path, [&]() -> Json {
+        if (!path || !export_name) throw UsageError("no path or no export");
+        throw export_failure(path, export_name, static_cast<fi_status>(status));
     });
 }
 

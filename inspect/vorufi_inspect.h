@@ -53,8 +53,20 @@ char *vorufi_inspect_diff(const char *a, const char *b, const char *kind);
 /* The library's calls that lay down the default file of `kind` at `path`
    (replacing a file there), as `vorufi new` makes it: {"calls": [{"export",
    "arguments"}]}, each export run with binary_mode 1, the path and the
-   arguments in order, a buffer of n zero bytes for {"zeros": n}. */
+   arguments in order, a buffer of n zero bytes for {"zeros": n}. A name
+   with another kind's extension is refused ("usage", as `vorufi new`
+   refuses it) unless `flags` holds VORUFI_INSPECT_FORCE (`--force`). */
+#define VORUFI_INSPECT_FORCE 2u
+char *vorufi_inspect_creating(const char *path, const char *kind, unsigned flags);
+/* vorufi_inspect_creating without flags. */
 char *vorufi_inspect_creation(const char *path, const char *kind);
+
+/* Why the library's export `export_name` returned `status` (not FI_OK) on
+   `path`, in the command's words: the error document, cause "file", with
+   "errno" where the system gives the reason (a probe of the path made
+   now: Permission denied, No such file or directory), or "held by
+   another program" when the system would open the file. */
+char *vorufi_inspect_call_failure(const char *path, const char *export_name, int status);
 
 /* What brings a whole file to the version this release writes, as `vorufi
    upgrade` does: {"kind", "current", "path", "calls"}, the calls (none for

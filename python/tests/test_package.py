@@ -45,7 +45,7 @@ def test_create_default_refuses_what_it_cannot_make(tmp_path):
 
 def default_bytes(kind, name, directory):
     directory.mkdir(exist_ok=True)
-    vorufi.create_default(kind, str(directory / name))
+    vorufi.create_default(kind, str(directory / name), force=True)
     return (directory / name).read_bytes()
 
 
@@ -62,12 +62,33 @@ def test_create_default_replaces_an_existing_file_only_when_told(tmp_path, kind,
         f.write(b"\x5a" * 5000)
     before = open(path, "rb").read()
     with pytest.raises(vorufi.FileError) as raised:
-        vorufi.create_default(kind, path)
+        vorufi.create_default(kind, path, force=True)
     assert raised.value.errno == errno.EEXIST and raised.value.filename == path
     assert str(raised.value) == f"{path}: already exists; give overwrite=True to replace it"
     assert open(path, "rb").read() == before
-    vorufi.create_default(kind, path, overwrite=True)
+    vorufi.create_default(kind, path, overwrite=True, force=True)
     assert open(path, "rb").read() == default_bytes(kind, name, tmp_path / "fresh")
+    info = vorufi.identify(path, kind)
+    assert not info["damaged"] and info["current"] is not False
+
+
+@pytest.mark.parametrize("kind, name, refused", [
+    ("qzf", "x.cfg", True), ("spc", "x.QZF", True), ("spc", "x.Spc", False),
+    ("csp", "x.cfg", False), ("cfg", "x.cfg2", False),  # no kind's extension: kind= reads it
+])
+def test_create_default_refuses_another_kind_s_extension_unless_forced(command, tmp_path, kind,
+                                                                       name, refused):
+    path = str(tmp_path / name)
+    if refused:
+        with pytest.raises(ValueError) as raised:
+            vorufi.create_default(kind, path)
+        assert not os.path.exists(path)
+        status, _, err = command("new", kind, path)
+        assert status == 2
+        assert err == f"vorufi: {raised.value}\n".replace("force=True", "--force")
+        vorufi.create_default(kind, path, force=True)
+    else:
+        vorufi.create_default(kind, path)
     info = vorufi.identify(path, kind)
     assert not info["damaged"] and info["current"] is not False
 

@@ -102,7 +102,7 @@ def test_sections_can_be_chosen(tmp_path):
 
 
 def refusals(tmp_path):
-    vorufi.Spectrum.create(str(tmp_path / "spectrum.qzf"), [5, 6])
+    vorufi.Spectrum.create(str(tmp_path / "spectrum.qzf"), [5, 6], force=True)
     vorufi.create_default("qzf", str(tmp_path / "short.qzf"))
     with open(tmp_path / "short.qzf", "r+b") as f:
         f.truncate(100)
@@ -140,7 +140,7 @@ def test_bad_files_are_refused_by_spectrum_and_upgrade(tmp_path):
     with pytest.raises(vorufi.FileError, match="is a directory"):
         vorufi.upgrade(str(tmp_path / "folder.qzf"))
     settings = str(tmp_path / "settings.spc")
-    vorufi.create_default("qzf", settings)
+    vorufi.create_default("qzf", settings, force=True)
     with pytest.raises(vorufi.FileError, match="holds a quantification settings file"):
         vorufi.Spectrum(settings)
 

@@ -121,13 +121,46 @@ def test_create_replaces_an_old_spectrum_only_when_told(tmp_path):
     assert info["current"] is True and not info["damaged"] and made.version == info["version"]
 
 
-def test_a_failed_call_names_path_export_and_status(tmp_path):
-    path = str(tmp_path / "no" / "such" / "dir.spc")
-    with pytest.raises(vorufi.FileError) as raised:
-        vorufi.Spectrum.create(path, [1, 2])
-    e = raised.value
-    assert (e.path, e.filename, e.export, e.status) == (path, path, "create_spc", "FI_OPEN_FAILED")
-    assert str(e) == f"{path}: create_spc returned FI_OPEN_FAILED"
+def test_a_failed_call_names_the_file_and_the_reason_in_the_command_s_words(tmp_path):
+    path = str(tmp_path / "s.spc")
+    s = vorufi.Spectrum.create(path, [1, 2], label="x")
+    assert s.label == "x"  # read now: `save` below only writes
+    in_no_dir = str(tmp_path / "no" / "such" / "dir.spc")
+    cases = [  # the call, the export, the words after the path, errno
+        (lambda: vorufi.Spectrum.create(in_no_dir, [1, 2]), in_no_dir, "create_spc",
+         "cannot be created: No such file or directory", errno.ENOENT),
+        (lambda: vorufi.create_default("qzf", in_no_dir[:-3] + "qzf"), in_no_dir[:-3] + "qzf",
+         "create_def_qzf", "cannot be created: No such file or directory", errno.ENOENT),
+        (lambda: (os.remove(path), s.save()), path, "write_spc_data",
+         "cannot be opened for writing: No such file or directory", errno.ENOENT),
+    ]
+    for run, failed, export, words, number in cases:
+        with pytest.raises(vorufi.FileError) as raised:
+            run()
+        e = raised.value
+        assert (e.filename, e.export, e.status) == (failed, export, "FI_OPEN_FAILED")
+        assert str(e) == f"{failed}: {words}" and e.errno == number
+
+
+def test_the_label_reads_in_the_spectrum_s_encoding(tmp_path):
+    path = str(tmp_path / "l.spc")
+    assert vorufi.Spectrum.create(path, [1], label="5 \u20ac").label == "5 \u20ac"
+    assert vorufi.Spectrum(path).label == "5 \u20ac"  # read back, not the text given
+    assert vorufi.Spectrum(path, encoding="latin-1").label == "5 \x80"
+    vorufi.Spectrum.create(path, [1], label="Fe K\u03b1", encoding="utf-8", overwrite=True)
+    assert vorufi.Spectrum(path, encoding="utf-8").label == "Fe K\u03b1"
+    # Bytes that do not decode read escaped, as `vorufi show --encoding utf-8` shows them.
+    vorufi.Spectrum.create(path, [1], label=b"Fe K\xe1", overwrite=True)
+    assert vorufi.Spectrum(path, encoding="utf-8").label == "Fe K\\xe1"
+    assert vorufi.Spectrum(path).label == "Fe K\u00e1"
+
+
+def test_create_refuses_another_kind_s_extension_unless_forced(tmp_path):
+    path = str(tmp_path / "s.qzf")
+    with pytest.raises(ValueError, match="names another kind's file.*give force=True"):
+        vorufi.Spectrum.create(path, [1])
+    assert not os.path.exists(path)
+    assert len(vorufi.Spectrum.create(path, [1, 2], force=True)) == 2
 
 
 def test_energy_axis_is_in_ev():

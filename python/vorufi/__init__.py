@@ -24,17 +24,18 @@ def kinds():
     return [k["name"] for k in KINDS]
 
 
-def create_default(kind, path, overwrite=False):
+def create_default(kind, path, overwrite=False, force=False):
     """Lays down the default file of `kind` at `path`, as `vorufi new` makes it.
 
     An existing path is refused (FileError, errno EEXIST) unless
     `overwrite=True`, which replaces the whole file: it is emptied first
     (keeping its permissions; a link's target is the file replaced), so
     the new file is always one that `identify(path, kind)` calls intact
-    and current. The name's extension is not checked against `kind`.
-    ValueError for a kind that does not exist or has no creator.
+    and current. A name with another kind's extension (a spectrum named
+    x.cfg) is refused, ValueError as `vorufi new` refuses it, unless
+    `force=True`. ValueError for a kind that does not exist or has no creator.
     """
-    create(kind, path, overwrite)
+    create(kind, path, overwrite, force)
 
 
 def upgrade(path, kind=None):

@@ -9,6 +9,7 @@ from ._native import CATALOG, FileError, encoded_path, inspect, run_calls, whole
 
 KINDS = CATALOG["kinds"]
 PARTIAL = 1  # VORUFI_INSPECT_PARTIAL
+FORCE = 2  # VORUFI_INSPECT_FORCE
 KIND_BY_NAME = {kind["name"]: kind for kind in KINDS}
 
 
@@ -77,17 +78,19 @@ def diff(a, b, kind=None):
     return inspect("vorufi_inspect_diff", encoded_path(a), encoded_path(b), _kind_name(kind))
 
 
-def create(kind, path, overwrite):
+def create(kind, path, overwrite, force=False):
     """Lays down the default file of `kind` at `path` as `vorufi new` does.
 
-    An existing path is refused (FileError, errno EEXIST) unless
+    A name with another kind's extension is refused (ValueError) unless
+    `force`, as `vorufi new --force`. An existing path is refused (FileError, errno EEXIST) unless
     `overwrite`, when the file is first emptied, so that nothing of it
     outlives the new one. The new file is checked as `vorufi info --kind`
     tells it: FileError unless it is whole (and current, for a kind with
     upgrades).
     """
     path = os.fspath(path)
-    plan = inspect("vorufi_inspect_creation", encoded_path(path), kind.encode())
+    plan = inspect("vorufi_inspect_creating", encoded_path(path), kind.encode(),
+                   FORCE if force else 0)
     if os.path.lexists(path):
         if not overwrite:
             raise FileError(f"{path}: already exists; give overwrite=True to replace it",

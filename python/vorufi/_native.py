@@ -138,7 +138,12 @@ for _name, _params in (("vorufi_inspect_kinds", []),
                        ("vorufi_inspect_read", [ctypes.c_char_p, ctypes.c_char_p,
                                                 ctypes.POINTER(ctypes.c_char_p), ctypes.c_uint,
                                                 ctypes.c_char_p]),
-                       ("vorufi_inspect_diff", [ctypes.c_char_p] * 3)):
+                       ("vorufi_inspect_diff", [ctypes.c_char_p] * 3),
+                       ("vorufi_inspect_creating", [ctypes.c_char_p, ctypes.c_char_p,
+                                                    ctypes.c_uint]),
+                       ("vorufi_inspect_upgrading", [ctypes.c_char_p, ctypes.c_char_p]),
+                       ("vorufi_inspect_call_failure", [ctypes.c_char_p, ctypes.c_char_p,
+                                                        ctypes.c_int])):
     getattr(INSPECTOR, _name).argtypes = _params
     getattr(INSPECTOR, _name).restype = ctypes.c_void_p
 INSPECTOR.vorufi_inspect_free.argtypes = [ctypes.c_void_p]
@@ -159,14 +164,15 @@ def _document(name, text):
         INSPECTOR.vorufi_inspect_free(text)
 
 
-def _raise(document):
+def _raise(document, export=None, status=None):
     """An error document as FileError (a file) or ValueError (a kind or
     section that does not exist)."""
     error = document["error"]
     if document["cause"] == "usage":
         raise ValueError(error)
     if document["cause"] == "file":
-        raise FileError(error, path=document.get("file"), errno=document.get("errno"))
+        raise FileError(error, path=document.get("file"), export=export, status=status,
+                        errno=document.get("errno"))
     raise RuntimeError(error)
 
 
@@ -221,11 +227,12 @@ def encoded_path(path):
 
 
 def check(name, path, status):
-    """FileError unless the export `name` returned FI_OK on `path`."""
+    """FileError unless the export `name` returned FI_OK on `path`, in the
+    inspector's words for why it failed."""
     if status != FI_OK:
-        status_name = STATUS_NAMES.get(status, f"status {status}")
-        raise FileError(f"{os.fsdecode(path)}: {name} returned {status_name}",
-                        path=os.fsdecode(path), export=name, status=status_name)
+        _raise(_document("vorufi_inspect_call_failure", INSPECTOR.vorufi_inspect_call_failure(
+            encoded_path(path), name.encode(), status)),
+            export=name, status=STATUS_NAMES.get(status, f"status {status}"))
 
 
 def _checked(name, path, args):

@@ -69,9 +69,7 @@ class Spectrum:
     def label(self):
         """The spectrum's label (str); set it, then `save`, to store another."""
         if self._label is None:
-            buffer = ctypes.create_string_buffer(LABEL_SIZE)
-            call("read_spc_spect_label", self.path, buffer)
-            self._label = buffer.raw.split(b"\0", 1)[0].decode("latin-1")
+            self._label = self._section("spect_label")["spect_label"]
         return self._label
 
     @label.setter
@@ -92,9 +90,13 @@ class Spectrum:
             raise AttributeError(name)
         if name not in _SECTIONS:
             raise AttributeError(f"a spectrum has no section or attribute {name!r}")
+        return self._section(name)
+
+    def _section(self, name):
+        """A section's fields as `vorufi.read` gives them, its text in `encoding`."""
         if name not in self._sections:
-            fields = read(self.path, "spc", [name])["sections"][name]["fields"]
-            self._sections[name] = {k: v["value"] for k, v in fields.items()}
+            fields = read(self.path, "spc", [name], encoding=self.encoding)["sections"][name]
+            self._sections[name] = {k: v["value"] for k, v in fields["fields"].items()}
         return self._sections[name]
 
     def __dir__(self):
@@ -129,13 +131,15 @@ class Spectrum:
         self.channels = row[:count].copy()
 
     @classmethod
-    def create(cls, path, channels, label="", overwrite=False, encoding=DEFAULT_ENCODING):
+    def create(cls, path, channels, label="", overwrite=False, encoding=DEFAULT_ENCODING,
+               force=False):
         """A new spectrum file holding `channels` and `label`, as `vorufi new spc`
         makes it and then written through the library's writers.
 
         An existing path is refused (FileError, errno EEXIST) unless
         `overwrite=True`, which replaces the whole file (see
-        `vorufi.create_default`). The label is stored in `encoding` (code
+        `vorufi.create_default`), as is a name with another kind's extension
+        unless `force=True`. The label is stored in `encoding` (code
         page 1252 unless given): EncodingError, a ValueError, for text it
         cannot hold; ValueError for channels or a label that do not fit.
         Nothing is written unless everything fits.
@@ -143,7 +147,7 @@ class Spectrum:
         path = os.fspath(path)
         row, count = _channel_array(channels)
         label = _label_bytes(label, encoding)
-        create("spc", path, overwrite)
+        create("spc", path, overwrite, force)
         call("write_spc_data", path, ctypes.byref(ctypes.c_int16(count)), row.ctypes.data)
         call("write_spc_spect_label", path, label)
         return cls(path, encoding)

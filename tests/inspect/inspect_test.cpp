@@ -4,14 +4,17 @@
 
 #include "cli/run_command.h"
 #include "support/test_support.h"
+#include "vorufi/vorufi.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -227,6 +230,97 @@ TEST(Inspect, CreationAndUpgradingAreTheCommandsCalls) {
     Json refused = taken(vorufi_inspect_upgrading(settings.c_str(), nullptr));
     EXPECT_EQ(refused["cause"], "usage");
     EXPECT_EQ(refused["error"], "a quantification settings file has no upgrade");
+}
+
+// What the package's own library calls say when they fail: the command's
+// words for the file and the reason, never a status name.
+TEST(Inspect, FailedCallsAreToldInTheCommandsWords) {
+    vt::TempDir dir;
+    std::string spectrum = dir.path("s.spc"), missing = dir.path("missing.spc");
+    ASSERT_EQ(vt::vorufi({"new", "spc", spectrum}).status, 0);
+    std::string in_no_dir = dir.path("no/such.spc");
+    struct Case {
+        std::string path;
+        const char *export_name;
+        fi_status status;
+        std::string error;
+        int system_errno;
+    };
+    const Case cases[] = {
+        {missing, "read_spc_spect_label", FI_OPEN_FAILED,
+         ": cannot be opened for reading: No such file or directory", ENOENT},
+        {missing, "write_spc_data", FI_OPEN_FAILED,
+         ": cannot be opened for writing: No such file or directory", ENOENT},
+        {in_no_dir, "create_spc", FI_OPEN_FAILED, ": cannot be created: No such file or directory",
+         ENOENT},
+        {missing, "spc_update", FI_OPEN_FAILED,
+         ": cannot be opened for reading and writing: No such file or directory", ENOENT},
+        {spectrum, "spc_update", FI_BAD_VERSION,
+         ": the upgrade refused it (status " + std::to_string(FI_BAD_VERSION) + ")", 0},
+        {spectrum, "read_spc_spect_label", FI_BAD_VERSION,
+         ": its version is one that the spect_label reader refuses", 0},
+        {spectrum, "write_spc_spect_label", FI_SIZE_FAILED, ": too short for the spect_label writer",
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.export_name) + " on " + c.path);
+        Json e = taken(vorufi_inspect_call_failure(c.path.c_str(), c.export_name, c.status));
+        EXPECT_EQ(e["cause"], "file");
+        EXPECT_EQ(e["file"], c.path);
+        EXPECT_EQ(e["error"], c.path + c.error);
+        EXPECT_EQ(e.value("errno", 0), c.system_errno);
+    }
+
+    // A file that the system would open but another holder's share modes
+    // refuse (a lock over the whole file conflicts with the library's).
+    int fd = ::open(spectrum.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock whole_file {};
+    whole_file.l_type = F_WRLCK;
+    whole_file.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &whole_file), 0);
+    std::vector<char> label(256);
+    fi_status held = read_spc_spect_label(1, spectrum.c_str(), label.data());
+    EXPECT_EQ(held, FI_OPEN_FAILED);
+    Json e = taken(vorufi_inspect_call_failure(spectrum.c_str(), "read_spc_spect_label", held));
+    EXPECT_EQ(e["error"], spectrum + ": cannot be opened for reading: held by another program");
+    EXPECT_FALSE(e.contains("errno"));
+    ::close(fd);
+
+    EXPECT_EQ(taken(vorufi_inspect_call_failure(spectrum.c_str(), "no_such_export", 1))["cause"],
+              "usage");
+    EXPECT_EQ(taken(vorufi_inspect_call_failure(spectrum.c_str(), "read_spc_data", FI_OK))["cause"],
+              "usage");
+}
+
+// The creation call refuses what `vorufi new` refuses: a name with another
+// kind's extension, unless forced; nothing is made either way.
+TEST(Inspect, CreationRefusesAnotherKindsExtensionUnlessForced) {
+    vt::TempDir dir;
+    struct Case {
+        const char *kind, *name;
+        bool refused;
+    };
+    const Case cases[] = {{"spc", "x.qzf", true}, {"qzf", "x.SPC", true}, {"qzf", "x.cfg", true},
+                          {"spc", "x.Spc", false}, {"csp", "x.cfg", false},
+                          {"cfg", "x.cfg2", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.name);
+        std::string path = dir.path(c.name);
+        Json plan = taken(vorufi_inspect_creating(path.c_str(), c.kind, 0));
+        EXPECT_EQ(plan, taken(vorufi_inspect_creation(path.c_str(), c.kind)));
+        EXPECT_EQ(plan.contains("calls"), !c.refused) << plan;
+        if (c.refused) {
+            EXPECT_EQ(plan["cause"], "usage");
+            std::string words = command_error({"new", c.kind, path});
+            words.replace(words.find("--force"), 7, "force=True");
+            EXPECT_EQ(plan["error"], words);
+        }
+        EXPECT_TRUE(
+            taken(vorufi_inspect_creating(path.c_str(), c.kind, VORUFI_INSPECT_FORCE)).contains("calls"));
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    EXPECT_EQ(taken(vorufi_inspect_creating(dir.path("x.spc").c_str(), "spc", 4))["cause"], "usage");
 }
 
 } // namespace
