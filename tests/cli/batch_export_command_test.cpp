@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -127,6 +128,40 @@ TEST_F(BatchExport, ADamagedSpectrumFailsWithItsReasonAndTheOthersAreExported) {
     EXPECT_TRUE(has(o.out, "exported: 4\nfailed: 1\n  " + failure)) << o.out;
     EXPECT_EQ(exported().count("sub/cut.msa"), 0u) << "no export is left of it";
     EXPECT_EQ(exported().size(), 4u);
+}
+
+// As upgrade: progress on a terminal, and Ctrl-C stops after the exports in
+// flight with the summary so far, leaving no export half made.
+TEST_F(BatchExport, ShowsProgressOnATerminalAndStopsCleanlyOnCtrlC) {
+    vt::Bytes model = vt::read_file(tree + "/a.spc");
+    const size_t files = 1500;
+    fs::remove_all(tree);
+    for (size_t i = 0; i < files; ++i) {
+        std::string path = tree + "/d" + std::to_string(i % 10) + "/" + std::to_string(i) + ".spc";
+        fs::create_directories(fs::path(path).parent_path());
+        vt::write_file(path, model);
+    }
+    bool sent = false;
+    vt::Outcome o = vt::vorufi_on_terminal({"export", "-r", "-j", "2", tree, "--output-dir", out},
+                                           [&](const std::string &terminal, int pid) {
+                                               if (!sent && has(terminal, "files/s")) {
+                                                   kill(pid, SIGINT);
+                                                   sent = true;
+                                               }
+                                           });
+    ASSERT_TRUE(sent) << "no progress line on the terminal: " << o.err << o.out;
+    EXPECT_EQ(o.status, 130) << o.out;
+    EXPECT_FALSE(has(o.out, "files/s")) << "the progress stays off the summary";
+    vt::Bytes whole = single("d0/0.spc", "csv");
+    size_t made = 0;
+    for (const std::string &name : exported()) {
+        EXPECT_EQ(vt::read_file(out + "/" + name), whole) << name;
+        ++made;
+    }
+    EXPECT_LT(made, files) << "the export ran to its end before Ctrl-C";
+    EXPECT_TRUE(has(o.out, "exported: " + std::to_string(made) + "\nfailed: 0\n")) << o.out;
+    EXPECT_TRUE(has(o.out, "interrupted: " + std::to_string(files - made) + " files not taken\n"))
+        << o.out;
 }
 
 } // namespace
