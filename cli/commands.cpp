@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <unistd.h>
 
 namespace vorufi::cli {
@@ -86,7 +88,8 @@ std::string wrapped(const std::string &text, size_t indent, size_t width = 72) {
 const char *const exit_status_help =
     "Exit status: 0 when every file could be read and judged (or made, written,\n"
     "upgraded); 1 when one could not (each named on standard error, the others\n"
-    "still taken); 2 for a usage error; 130 when Ctrl-C stopped an upgrade.\n";
+    "still taken); 2 for a usage error; 130 when Ctrl-C stopped a run over many\n"
+    "files.\n";
 
 namespace {
 
@@ -464,9 +467,8 @@ void write_csv(const Channels &channels, const std::string &output, const std::s
     std::cout << text;
 }
 
-} // namespace
-
-int export_spectrum(const std::string &path, const ExportOptions &options, const Common &common) {
+// The export of one spectrum; a failure throws.
+void export_file(const std::string &path, const ExportOptions &options, const Common &common) {
     Identified id = whole_file(path, common.kind);
     if (id.kind->name != "spc")
         throw FileError(fmt::format("{}: is a {}; only spectra export", path, id.kind->title));
@@ -476,12 +478,12 @@ int export_spectrum(const std::string &path, const ExportOptions &options, const
     Channels channels = read_channels(id, path);
     if (options.format == "csv") {
         write_csv(channels, options.output, path);
-        return 0;
+        return;
     }
     std::string text = msa_text(title_of(id, path), channels, options);
     if (options.output.empty()) {
         std::cout << text;
-        return 0;
+        return;
     }
     errno = 0;
     std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
@@ -489,6 +491,118 @@ int export_spectrum(const std::string &path, const ExportOptions &options, const
     out << text;
     out.close();
     if (!out) throw FileError(unwritable(options.output, open_error ? open_error : errno));
+}
+
+// The files keep no calibration whose meaning is known: the axis is the
+// caller's, and a default one is said so (once an export has it).
+void note_default_calibration(const ExportOptions &options) {
+    if (options.format == "msa" && !options.ev_per_channel_given)
+        report(fmt::format("warning: no --ev-per-channel given: the MSA axis is {} eV per "
+                           "channel, which the files do not say",
+                           options.ev_per_channel));
+}
+
+bool spectrum_named(const fs::path &p) {
+    static const Kind *const spectra = kind_named("spc");
+    std::string ext = lower_extension(p);
+    return std::find(spectra->extensions.begin(), spectra->extensions.end(), ext) !=
+           spectra->extensions.end();
+}
+
+// One export of the tree; `note` the reason it failed.
+struct ExportJob {
+    fs::path source, target;
+    bool done = false, failed = false;
+    std::string note;
+};
+
+void run_export(ExportJob &job, const ExportOptions &options, const Common &common) {
+    job.failed = true;
+    std::error_code ec;
+    fs::create_directories(job.target.parent_path(), ec);
+    if (ec) {
+        job.note = fmt::format("{}: cannot be written: {}", job.target.parent_path().string(),
+                               ec.message());
+        return;
+    }
+    // The target is claimed before it is written, so that no file is replaced
+    // without --force, not even one made meanwhile.
+    bool claimed = false;
+    if (!options.force) {
+        int fd = ::open(job.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            job.note = errno == EEXIST
+                           ? fmt::format("{}: already exists (give --force to replace it)",
+                                         job.target.string())
+                           : unwritable(job.target.string(), errno);
+            return;
+        }
+        ::close(fd);
+        claimed = true;
+    }
+    ExportOptions one = options;
+    one.output = job.target.string();
+    try {
+        export_file(job.source.string(), one, common);
+        job.failed = false;
+    } catch (const std::exception &e) {
+        // A message about the spectrum begins with its path, which the summary gives.
+        std::string message = e.what(), prefix = job.source.string() + ": ";
+        job.note = message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+        if (claimed) fs::remove(job.target, ec);
+    }
+    job.done = true;
+}
+
+int export_tree(const std::string &root, const ExportOptions &options, const Common &common) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec))
+        throw UsageError(fmt::format("{}: is not a directory (-r exports a tree)", root));
+    stop_on_interrupt();
+    Walk walked = walk(root, spectrum_named);
+    BatchSummary summary;
+    for (const auto &[dir, reason] : walked.unreadable)
+        summary.failed.push_back({dir, fmt::format("cannot be read: {}", reason)});
+    const std::string extension = "." + options.format;
+    std::vector<ExportJob> jobs;
+    std::map<fs::path, fs::path> first_of_target; // x.spc and x.SPC would both be x.csv
+    std::vector<fs::path> sources;
+    for (const fs::path &source : walked.files) {
+        fs::path target = fs::path(options.output_dir) /
+                          source.lexically_relative(root).replace_extension(extension);
+        auto [at, fresh] = first_of_target.emplace(target, source);
+        if (!fresh) {
+            summary.failed.push_back(
+                {source, fmt::format("its export would be {}, as that of {}", target.string(),
+                                     at->second.string())});
+            continue;
+        }
+        jobs.push_back({source, target, false, false, {}});
+        sources.push_back(source);
+    }
+    const bool progress = ::isatty(STDERR_FILENO) && !jobs.empty();
+    run_batch(by_directory_in_turn(sources), options.jobs, progress,
+              [&](size_t i) { run_export(jobs[i], options, common); });
+
+    size_t exported = 0;
+    for (const ExportJob &j : jobs) {
+        if (!j.done && !j.failed) ++summary.not_taken;
+        else if (j.failed) summary.failed.push_back({j.source, j.note});
+        else ++exported;
+    }
+    if (exported) note_default_calibration(options);
+    summary.counts = {{"exported", exported}};
+    summary.links_skipped = std::move(walked.links);
+    report_failures(summary);
+    return print_summary(summary, true);
+}
+
+} // namespace
+
+int export_spectrum(const std::string &path, const ExportOptions &options, const Common &common) {
+    if (options.recursive) return export_tree(path, options, common);
+    export_file(path, options, common);
+    note_default_calibration(options);
     return 0;
 }
 

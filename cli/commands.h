@@ -8,6 +8,7 @@
 #include "kinds.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,14 @@ struct ExportOptions {
     std::string output; // empty: standard output
     double ev_per_channel = 10.0;
     double offset_ev = 0.0;
+    bool ev_per_channel_given = false; // else the default is said on standard error
+    // -r: every spectrum under the directory `path`, exported into the
+    // same place under output_dir, `jobs` at a time; an export already
+    // there is a failure unless `force`.
+    bool recursive = false;
+    std::string output_dir;
+    int jobs = 1;
+    bool force = false;
 };
 int export_spectrum(const std::string &path, const ExportOptions &options, const Common &common);
 
@@ -78,6 +87,30 @@ int interrupting_signal(); // 0 while none has come
 // before other output.
 void draw_progress(size_t done, size_t total, double elapsed);
 void clear_progress();
+
+// The batch commands' (upgrade, export -r) common course.
+// The indices of `paths` so that consecutive ones lie in different directories.
+std::vector<size_t> by_directory_in_turn(const std::vector<std::filesystem::path> &paths);
+// run(i) for each i of `order` on up to `jobs` threads, with the progress
+// line when `progress`; after Ctrl-C none more is begun.
+void run_batch(const std::vector<size_t> &order, int jobs, bool progress,
+               const std::function<void(size_t)> &run);
+
+struct Noted {
+    std::filesystem::path path;
+    std::string note;
+};
+struct BatchSummary {
+    std::vector<std::pair<std::string, size_t>> counts; // before "failed", in order
+    std::vector<Noted> failed, warned;
+    std::vector<std::filesystem::path> links_skipped;
+    size_t not_taken = 0; // left by Ctrl-C
+};
+// Each failure and warning on standard error.
+void report_failures(const BatchSummary &summary);
+// The summary on standard output (with `lists`, the files of each line);
+// returns the exit status.
+int print_summary(const BatchSummary &summary, bool lists);
 
 // "vorufi: " and the message, on standard error.
 void report(const std::string &message);

@@ -122,26 +122,45 @@ int main(int argc, char **argv) {
     ExportOptions export_options;
     auto *export_cmd =
         app.add_subcommand("export", "A spectrum's channels as CSV or EMSA/MSA text");
-    export_cmd->add_option("SPECTRUM", export_path, "The spectrum file")->required();
+    export_cmd->add_option("SPECTRUM", export_path, "The spectrum file, or with -r a directory")
+        ->required();
     export_cmd
         ->add_option("--format", export_options.format,
                      "csv (the library's own) or msa (EMSA/MSA 1.0, titled with the spectrum's "
                      "label, at most 64 characters on one line)")
         ->check(CLI::IsMember({"csv", "msa"}))
         ->capture_default_str();
-    export_cmd->add_option("-o,--output", export_options.output,
-                           "Output file (default: standard output)");
-    export_cmd
-        ->add_option("--ev-per-channel", export_options.ev_per_channel,
-                     "MSA axis: eV per channel, above 0 and at most 1000000")
-        ->check(finite_between(0, 1e6, true, "eV per channel"))
-        ->capture_default_str();
+    auto *export_output = export_cmd->add_option("-o,--output", export_options.output,
+                                                 "Output file (default: standard output)");
+    auto *ev_per_channel =
+        export_cmd
+            ->add_option("--ev-per-channel", export_options.ev_per_channel,
+                         "MSA axis: eV per channel, above 0 and at most 1000000")
+            ->check(finite_between(0, 1e6, true, "eV per channel"))
+            ->capture_default_str();
     export_cmd
         ->add_option("--offset-ev", export_options.offset_ev,
                      "MSA axis: eV of the first channel, from -1000000 to 1000000")
         ->check(finite_between(-1e6, 1e6, false, "the offset in eV"))
         ->capture_default_str();
     add_kind(export_cmd);
+    auto *export_recursive = export_cmd->add_flag(
+        "-r,--recursive", export_options.recursive,
+        "Every spectrum under the directory, in natural order (symbolic links are skipped)");
+    auto *export_dir = export_cmd->add_option(
+        "--output-dir", export_options.output_dir,
+        "With -r: where the tree is mirrored, one export per spectrum (sub/x.spc to "
+        "OUT/sub/x.csv or .msa)");
+    export_recursive->needs(export_dir)->excludes(export_output);
+    export_dir->needs(export_recursive);
+    export_cmd->add_option("-j,--jobs", export_options.jobs, "With -r: exports run at a time")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str()
+        ->needs(export_recursive);
+    export_cmd
+        ->add_flag("--force", export_options.force,
+                   "With -r: replace exports already there (else each is a failure)")
+        ->needs(export_recursive);
 
     std::string new_kind, new_path;
     auto *new_cmd = app.add_subcommand("new", "The default file of a kind, made by its creator");
@@ -179,7 +198,13 @@ int main(int argc, char **argv) {
         "short). Ctrl-C lets the files in flight finish and prints the summary so far.\n\n" +
         std::string(exit_status_help) + "Warnings leave the status 0.\n");
     show_cmd->footer(std::string(exit_status_help) + json_numbers_help);
-    for (CLI::App *command : {export_cmd, new_cmd}) command->footer(exit_status_help);
+    export_cmd->footer(
+        "The files keep no calibration: without --ev-per-channel the MSA axis is 10 eV\n"
+        "per channel, and standard error says so. With -r a summary goes to standard\n"
+        "output and the progress line to standard error when it is a terminal; Ctrl-C\n"
+        "lets the exports in flight finish and prints the summary so far.\n\n" +
+        std::string(exit_status_help));
+    new_cmd->footer(exit_status_help);
 
     try {
         app.parse(argc, argv);
@@ -189,6 +214,7 @@ int main(int argc, char **argv) {
     }
 
     common.kind = kind_name.empty() ? nullptr : kind_named(kind_name);
+    export_options.ev_per_channel_given = ev_per_channel->count() > 0;
     try {
         if (*info_cmd) return info(info_paths, info_options, common);
         if (*show_cmd) return show(show_path, show_sections, show_partial, common);

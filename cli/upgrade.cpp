@@ -163,34 +163,30 @@ void run_job(Job &job, bool dry_run) {
 
 } // namespace
 
-int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options) {
-    stop_on_interrupt();
-    Found found = find_jobs(paths, options.recursive);
-    std::vector<Job> &jobs = found.jobs;
-    // Progress goes to a terminal on standard error, wherever the summary goes.
-    const bool progress = !options.quiet && ::isatty(STDERR_FILENO) && !jobs.empty();
-
-    // Workers take files from different directories in turn, so that they
-    // do not queue for one directory's lock as they replace files in it.
+// Workers take files from different directories in turn, so that they do
+// not queue for one directory's lock as they make or replace files in it.
+std::vector<size_t> by_directory_in_turn(const std::vector<fs::path> &paths) {
     std::vector<size_t> order;
-    {
-        std::map<fs::path, std::vector<size_t>> by_directory;
-        for (size_t i = 0; i < jobs.size(); ++i) by_directory[jobs[i].path.parent_path()].push_back(i);
-        for (size_t round = 0; order.size() < jobs.size(); ++round)
-            for (const auto &[directory, members] : by_directory)
-                if (round < members.size()) order.push_back(members[round]);
-    }
+    std::map<fs::path, std::vector<size_t>> by_directory;
+    for (size_t i = 0; i < paths.size(); ++i) by_directory[paths[i].parent_path()].push_back(i);
+    for (size_t round = 0; order.size() < paths.size(); ++round)
+        for (const auto &[directory, members] : by_directory)
+            if (round < members.size()) order.push_back(members[round]);
+    return order;
+}
 
+void run_batch(const std::vector<size_t> &order, int jobs, bool progress,
+               const std::function<void(size_t)> &run) {
     std::atomic<size_t> next{0}, done{0};
     std::mutex mutex;
     std::condition_variable finished;
-    size_t workers_left = std::min<size_t>(std::max(options.jobs, 1), std::max<size_t>(jobs.size(), 1));
+    size_t workers_left = std::min<size_t>(std::max(jobs, 1), std::max<size_t>(order.size(), 1));
     std::vector<std::thread> workers;
     const size_t worker_count = workers_left;
     for (size_t w = 0; w < worker_count; ++w)
         workers.emplace_back([&] {
-            for (size_t i; !interrupting_signal() && (i = next.fetch_add(1)) < jobs.size();) {
-                run_job(jobs[order[i]], options.dry_run);
+            for (size_t i; !interrupting_signal() && (i = next.fetch_add(1)) < order.size();) {
+                run(order[i]);
                 done.fetch_add(1);
             }
             std::lock_guard lock(mutex);
@@ -202,55 +198,77 @@ int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options
         while (!finished.wait_for(lock, std::chrono::milliseconds(100),
                                   [&] { return workers_left == 0; }))
             if (progress)
-                draw_progress(done, jobs.size(),
+                draw_progress(done, order.size(),
                               std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                                             start)
                                   .count());
     }
     for (std::thread &t : workers) t.join();
     if (progress) clear_progress();
+}
 
-    std::vector<const Job *> failed, warned;
-    for (const Job &j : found.refused) failed.push_back(&j);
-    size_t upgraded = 0, current = 0, not_run = 0;
+void report_failures(const BatchSummary &summary) {
+    for (const Noted &n : summary.failed) report(fmt::format("{}: {}", n.path.string(), n.note));
+    for (const Noted &n : summary.warned)
+        report(fmt::format("{}: warning: {}", n.path.string(), n.note));
+}
+
+int print_summary(const BatchSummary &summary, bool lists) {
+    for (const auto &[what, count] : summary.counts) fmt::print("{}: {}\n", what, count);
+    fmt::print("failed: {}\n", summary.failed.size());
+    if (lists)
+        for (const Noted &n : summary.failed) fmt::print("  {}: {}\n", n.path.string(), n.note);
+    fmt::print("warnings: {}\n", summary.warned.size());
+    if (lists)
+        for (const Noted &n : summary.warned) fmt::print("  {}: {}\n", n.path.string(), n.note);
+    if (!summary.links_skipped.empty()) {
+        fmt::print("skipped (symbolic links, not followed): {}\n", summary.links_skipped.size());
+        if (lists)
+            for (const fs::path &link : summary.links_skipped) fmt::print("  {}\n", link.string());
+    }
+    if (int signal = interrupting_signal()) {
+        fmt::print("interrupted: {} file{} not taken\n", summary.not_taken,
+                   summary.not_taken == 1 ? "" : "s");
+        return 128 + signal;
+    }
+    return summary.failed.empty() ? 0 : 1;
+}
+
+int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options) {
+    stop_on_interrupt();
+    Found found = find_jobs(paths, options.recursive);
+    std::vector<Job> &jobs = found.jobs;
+    // Progress goes to a terminal on standard error, wherever the summary goes.
+    const bool progress = !options.quiet && ::isatty(STDERR_FILENO) && !jobs.empty();
+    std::vector<fs::path> job_paths;
+    for (const Job &j : jobs) job_paths.push_back(j.path);
+    run_batch(by_directory_in_turn(job_paths), options.jobs, progress,
+              [&](size_t i) { run_job(jobs[i], options.dry_run); });
+
+    BatchSummary summary;
+    for (const Job &j : found.refused) summary.failed.push_back({j.path, j.note});
+    size_t upgraded = 0, current = 0;
     for (const Job &j : jobs) {
         switch (j.outcome) {
         case Outcome::upgraded:
         case Outcome::would_upgrade: ++upgraded; break;
         case Outcome::current: ++current; break;
-        case Outcome::failed: failed.push_back(&j); break;
-        case Outcome::not_run: ++not_run; break;
+        case Outcome::failed: summary.failed.push_back({j.path, j.note}); break;
+        case Outcome::not_run: ++summary.not_taken; break;
         }
-        if (!j.warning.empty() && j.outcome != Outcome::failed) warned.push_back(&j);
+        if (!j.warning.empty() && j.outcome != Outcome::failed)
+            summary.warned.push_back({j.path, j.warning});
     }
+    summary.counts = {{options.dry_run ? "would upgrade" : "upgraded", upgraded},
+                      {"already current", current}};
+    summary.links_skipped = std::move(found.links_skipped);
     const bool lists = !options.quiet;
-    if (lists) {
-        for (const Job *j : failed) report(fmt::format("{}: {}", j->path.string(), j->note));
-        for (const Job *j : warned)
-            report(fmt::format("{}: warning: {}", j->path.string(), j->warning));
-    }
-
+    if (lists) report_failures(summary);
     if (options.dry_run && lists)
         for (const Job &j : jobs)
             if (j.outcome == Outcome::would_upgrade)
                 fmt::print("would upgrade {} ({})\n", j.path.string(), j.note);
-    fmt::print("{}: {}\nalready current: {}\nfailed: {}\n",
-               options.dry_run ? "would upgrade" : "upgraded", upgraded, current, failed.size());
-    if (lists)
-        for (const Job *j : failed) fmt::print("  {}: {}\n", j->path.string(), j->note);
-    fmt::print("warnings: {}\n", warned.size());
-    if (lists)
-        for (const Job *j : warned) fmt::print("  {}: {}\n", j->path.string(), j->warning);
-    if (!found.links_skipped.empty()) {
-        fmt::print("skipped (symbolic links, not followed): {}\n", found.links_skipped.size());
-        if (lists)
-            for (const fs::path &link : found.links_skipped) fmt::print("  {}\n", link.string());
-    }
-    if (int signal = interrupting_signal()) {
-        fmt::print("interrupted: {} file{} not taken\n", not_run, not_run == 1 ? "" : "s");
-        return 128 + signal;
-    }
-    return failed.empty() ? 0 : 1;
+    return print_summary(summary, lists);
 }
 
 } // namespace vorufi::cli

@@ -11,7 +11,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils
           g++-mingw-w64-i686 clang libclang-rt-14-dev wine wine32:i386
           llvm zip libcli11-dev nlohmann-json3-dev libfmt-dev pkgconf
-          python3-numpy python3-hyperspy python3-matplotlib python3-pytest)
+          python3-numpy python3-hyperspy python3-matplotlib python3-pytest
+          python3-venv python3-pip python3-setuptools python3-wheel)
 
 missing=()
 for p in "${packages[@]}"; do
