@@ -504,9 +504,7 @@ void note_default_calibration(const ExportOptions &options) {
 
 bool spectrum_named(const fs::path &p) {
     static const Kind *const spectra = kind_named("spc");
-    std::string ext = lower_extension(p);
-    return std::find(spectra->extensions.begin(), spectra->extensions.end(), ext) !=
-           spectra->extensions.end();
+    return has_extension_of(*spectra, p);
 }
 
 // One export of the tree; `note` the reason it failed.

@@ -69,13 +69,6 @@ const Kind *kind_of_extension(const fs::path &path, const FileBytes &file) {
     return nullptr;
 }
 
-bool has_extension_of(const Kind &kind, const fs::path &path) {
-    std::string ext = lower(path.extension().string());
-    for (std::string_view e : kind.extensions)
-        if (e == ext) return true;
-    return false;
-}
-
 std::string known_extensions() {
     std::vector<std::string_view> seen;
     for (const Kind &kind : registry)
@@ -163,6 +156,13 @@ std::vector<std::string> impossible_counts(const Identified &id, const std::stri
 }
 
 } // namespace
+
+bool has_extension_of(const Kind &kind, const fs::path &path) {
+    std::string ext = lower(path.extension().string());
+    for (std::string_view e : kind.extensions)
+        if (e == ext) return true;
+    return false;
+}
 
 std::span<const Kind> kinds() { return registry; }
 

@@ -174,6 +174,8 @@ FileError export_failure(const std::string &path, std::string_view export_name,
 
 // Whether `path`'s extension is one that a kind claims (any letter case).
 bool of_known_kind(const std::filesystem::path &path);
+// Whether the path's extension, in any case, is one of the kind's.
+bool has_extension_of(const Kind &kind, const std::filesystem::path &path);
 // Why a new `kind` file should not be made under `path`'s name (another
 // kind's extension, which would not read back as this kind); empty when
 // the name agrees or claims no kind. `force` is how the caller overrides it.
