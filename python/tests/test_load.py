@@ -144,3 +144,50 @@ def test_saved_archives_load_back_the_same(archive, tmp_path, lazy, name):
         signal = load(source, lazy=lazy)
         signal.save(tmp_path / name, overwrite=True)
         same_signal(hs.load(tmp_path / name), signal)
+
+
+def module(*args):
+    done = subprocess.run([sys.executable, "-m", "vorufi", *map(str, args)], capture_output=True,
+                          text=True)
+    return done.returncode, done.stderr
+
+
+def test_stack_command_and_its_exit_statuses(archive, tmp_path):
+    out = tmp_path / "out.hspy"
+    status, err = module("stack", archive, "-o", out, "--lazy")
+    assert status == 0, err
+    assert "10 eV per channel" in err
+    same_signal(hs.load(out), vorufi.load(archive, ev_per_channel=10.0))
+    assert module("stack", archive, "-o", out)[0] == 1  # no overwrite without --force
+    cut = archive / "s1.spc"
+    cut.write_bytes(cut.read_bytes()[:300])
+    status, err = module("stack", archive, "-o", tmp_path / "cut.hspy", "--ev-per-channel", "5")
+    assert status == 1 and "s1.spc" in err and not (tmp_path / "cut.hspy").exists()
+    status, err = module("stack", archive, "-o", out, "--skip-damaged", "--force")
+    assert status == 1 and "left out 1" in err
+    assert hs.load(out).axes_manager.navigation_shape == (len(ORDER) - 1,)
+    for usage in (["stack", archive], ["stack", cut, "-o", out], ["stack", archive, "-o", "x.h5"],
+                  ["plot", cut, "-o", "x.jpg"], ["frobnicate"]):
+        assert module(*usage)[0] == 2, usage
+
+
+@pytest.mark.parametrize("extension, magic", [(".png", b"\x89PNG"), (".svg", b"<svg")])
+def test_plot_command_writes_a_picture(archive, tmp_path, extension, magic):
+    out = tmp_path / f"plot{extension}"
+    status, err = module("plot", archive / "s1.spc", archive / "s2.spc", "-o", out,
+                         "--elements", "Fe", "Si", "O", "--log", "--ev-per-channel", "200")
+    assert status == 0, err
+    data = out.read_bytes()
+    assert magic in data[:400]
+    if extension == ".svg":  # the lines of the named elements and the legend's labels
+        assert all(text in data for text in (b"Fe_Ka", b"Si_Ka", b"first", b"second"))
+    assert module("plot", archive / "s1.spc", "-o", out, "--elements", "Xx",
+                  "--ev-per-channel", "20")[0] == 2
+
+
+def test_spectrum_plots_as_hyperspy_does(archive):
+    import matplotlib.pyplot as plt
+    signal = vorufi.Spectrum(archive / "s1.spc").plot(ev_per_channel=20.0)
+    assert signal.metadata.General.title == "first"
+    assert signal._plot is not None and plt.get_fignums()
+    plt.close("all")
