@@ -6,6 +6,7 @@ left out), 2 for a usage error, 130 when stopped by Ctrl-C.
 
 import argparse
 import os
+import shutil
 import sys
 import time
 import warnings
@@ -66,10 +67,28 @@ def _stack(options):
     left_out = any(str(w.message).startswith("left out") for w in caught)
     for w in caught:
         print(f"vorufi: warning: {w.message}", file=sys.stderr)
-    signal.save(options.output, overwrite=True)
+    _save_whole(signal, options.output)
     count = signal.axes_manager.navigation_size or 1
     print(f"{options.output}: {count} spectra", file=sys.stderr)
     return 1 if left_out else 0
+
+
+def _save_whole(signal, output):
+    """Writes the archive beside its place under a passing name, then puts it
+    there: a failed or stopped write leaves no half archive behind."""
+    head, name = os.path.split(output)
+    passing = os.path.join(head, f".{os.getpid()}-{name}")
+    try:
+        signal.save(passing, overwrite=True)
+        if os.path.isdir(output) and not os.path.islink(output):
+            shutil.rmtree(output)  # a .zspy archive is a directory
+        os.replace(passing, output)
+    except BaseException:
+        if os.path.isdir(passing):
+            shutil.rmtree(passing, ignore_errors=True)
+        elif os.path.lexists(passing):
+            os.remove(passing)
+        raise
 
 
 def _plot(options):

@@ -107,25 +107,24 @@ def channels(path, count=MAX_CHANNELS):
     return row[:count]
 
 
-def _values(value):
+def _value(field):
     """A field's value as HyperSpy's writers keep it: raw bytes as hex text,
     as `vorufi show --json` gives them."""
-    if isinstance(value, bytes):
-        return value.hex()
-    if isinstance(value, list):
-        return [_values(v) for v in value]
-    return value
+    value = field["value"]
+    if field["type"] != "raw":
+        return value
+    return [v.hex() for v in value] if isinstance(value, list) else value.hex()
 
 
 def _described(path, encoding):
     """The file's sections (their values; the channels are the signal's data),
     label and channel count; FileError for a damaged or unreadable file."""
     document = read(path, "spc", encoding=encoding)
-    sections = {name: {field: _values(f["value"]) for field, f in section["fields"].items()}
+    count = len(document["sections"]["data"]["fields"].pop("channels")["value"])
+    sections = {name: {field: _value(f) for field, f in section["fields"].items()}
                 for name, section in document["sections"].items()}
-    count = sections["data"].pop("channels")
     return {"path": path, "label": sections["spect_label"]["spect_label"],
-            "count": len(count), "sections": sections}
+            "count": count, "sections": sections}
 
 
 def _gather(files, encoding, skip_damaged, progress=None):
