@@ -5,6 +5,7 @@ left out), 2 for a usage error, 130 when stopped by Ctrl-C.
 """
 
 import argparse
+import importlib.util
 import os
 import shutil
 import sys
@@ -39,11 +40,7 @@ def _progress_line():
 
 
 def _has_zarr():
-    try:
-        import zarr  # noqa: F401
-    except ImportError:
-        return False
-    return True
+    return importlib.util.find_spec("zarr") is not None
 
 
 def _stack(options):
@@ -118,7 +115,8 @@ def _parser():
     stack.add_argument("directory")
     stack.add_argument("-o", "--output", required=True, help="archive.hspy (or .zspy)")
     stack.add_argument("--lazy", action="store_true", help="read and write chunk by chunk")
-    stack.add_argument("--ev-per-channel", type=float, help="calibration (default 10, with a warning)")
+    stack.add_argument("--ev-per-channel", type=float,
+                       help="calibration (default 10, with a warning)")
     stack.add_argument("--skip-damaged", action="store_true",
                        help="leave damaged files out (exit status 1 still says so)")
     stack.add_argument("--force", action="store_true", help="replace an existing output")
@@ -128,7 +126,8 @@ def _parser():
     plot.add_argument("-o", "--output", required=True, help="out.png, .svg or .pdf")
     plot.add_argument("--elements", nargs="+", metavar="EL", help="mark their X-ray lines")
     plot.add_argument("--log", action="store_true", help="counts on a log scale")
-    plot.add_argument("--ev-per-channel", type=float, help="calibration (default 10, with a warning)")
+    plot.add_argument("--ev-per-channel", type=float,
+                      help="calibration (default 10, with a warning)")
     plot.set_defaults(run=_plot)
     return parser
 
