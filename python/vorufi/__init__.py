@@ -6,17 +6,19 @@ libvorufi_inspect.so, decides kinds, damage and how values read).
     s = vorufi.Spectrum("sample.spc")
     s.channels, s.label, s.version
     vorufi.read("settings.qzf")      # as `vorufi show --json` gives it
+    vorufi.load("archive/", ev_per_channel=10)   # a HyperSpy stack
 """
 
 import os
 
 from ._inspector import KINDS, create, diff, identify, read
+from ._load import LoadWarning, load
 from ._native import EncodingError, FileError, encoded_path, inspect, run_calls
 from ._spectrum import Spectrum
 from ._version import __version__
 
-__all__ = ["EncodingError", "FileError", "Spectrum", "create_default", "diff", "identify",
-           "kinds", "read", "upgrade"]
+__all__ = ["EncodingError", "FileError", "LoadWarning", "Spectrum", "create_default", "diff",
+           "identify", "kinds", "load", "read", "upgrade"]
 
 
 def kinds():

@@ -122,6 +122,12 @@ class Spectrum:
         spectrum.metadata.General.title = self.label
         return spectrum
 
+    def plot(self, ev_per_channel=10.0, offset_ev=0.0, **kwargs):
+        """Plots the spectrum as HyperSpy plots its signals (keyword arguments
+        go to its plot); the signal of `to_hyperspy` is returned."""
+        from ._plot import plot_spectrum
+        return plot_spectrum(self, ev_per_channel, offset_ev, **kwargs)
+
     def save(self):
         """Writes `channels` and `label` back to the file."""
         row, count = _channel_array(self.channels)
