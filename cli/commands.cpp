@@ -97,36 +97,6 @@ volatile std::sig_atomic_t interrupt_signal = 0;
 
 extern "C" void note_interrupt(int signal) { interrupt_signal = signal; }
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
-
-// <0, 0, >0 as a is before, the same as or after b; digit runs as numbers,
-// the one with fewer leading zeros first when their values are equal.
-int natural_compare(std::string_view a, std::string_view b) {
-    size_t i = 0, j = 0;
-    int zeros_tie = 0;
-    while (i < a.size() && j < b.size()) {
-        if (digit(a[i]) && digit(b[j])) {
-            size_t za = i, zb = j;
-            while (za < a.size() && a[za] == '0') ++za;
-            while (zb < b.size() && b[zb] == '0') ++zb;
-            size_t ea = za, eb = zb;
-            while (ea < a.size() && digit(a[ea])) ++ea;
-            while (eb < b.size() && digit(b[eb])) ++eb;
-            if (ea - za != eb - zb) return ea - za < eb - zb ? -1 : 1;
-            if (int c = a.substr(za, ea - za).compare(b.substr(zb, eb - zb))) return c;
-            if (!zeros_tie && za - i != zb - j) zeros_tie = za - i < zb - j ? -1 : 1;
-            i = ea;
-            j = eb;
-            continue;
-        }
-        if (a[i] != b[j])
-            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
-    return zeros_tie;
-}
 
 } // namespace
 
@@ -144,13 +114,6 @@ void stop_on_interrupt() {
 }
 
 int interrupting_signal() { return interrupt_signal; }
-
-bool natural_less(const fs::path &a, const fs::path &b) {
-    auto ia = a.begin(), ib = b.begin();
-    for (; ia != a.end() && ib != b.end(); ++ia, ++ib)
-        if (int c = natural_compare(ia->native(), ib->native())) return c < 0;
-    return ia == a.end() && ib != b.end();
-}
 
 Walk walk(const fs::path &root, bool (*wanted)(const fs::path &)) {
     Walk found;

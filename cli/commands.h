@@ -6,6 +6,7 @@
 #pragma once
 
 #include "kinds.h"
+#include "sections.h"
 
 #include <filesystem>
 #include <functional>
@@ -17,7 +18,7 @@ namespace vorufi::cli {
 struct Common {
     const Kind *kind = nullptr; // --kind
     bool json = false;
-    std::string encoding = "cp1252"; // --encoding: how stored text is shown
+    std::string encoding = default_encoding_name; // --encoding: how stored text is shown
 };
 
 // What every command's --help says of its exit status.
@@ -63,10 +64,6 @@ struct UpgradeOptions {
 // Every file of a kind with an upgrader under `paths` brought to the
 // version this release writes; a summary on standard output.
 int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options);
-
-// `a` before `b` in natural order, name by name: runs of digits compare
-// as numbers ("2" before "10").
-bool natural_less(const std::filesystem::path &a, const std::filesystem::path &b);
 
 // What a walk of a directory found, each list in natural order. Symbolic
 // links are listed, not followed.

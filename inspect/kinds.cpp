@@ -29,6 +29,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// <0, 0, >0 as a is before, the same as or after b; digit runs as numbers,
+// the one with fewer leading zeros first when their values are equal.
+int natural_compare(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    int zeros_tie = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            size_t za = i, zb = j;
+            while (za < a.size() && a[za] == '0') ++za;
+            while (zb < b.size() && b[zb] == '0') ++zb;
+            size_t ea = za, eb = zb;
+            while (ea < a.size() && digit(a[ea])) ++ea;
+            while (eb < b.size() && digit(b[eb])) ++eb;
+            if (ea - za != eb - zb) return ea - za < eb - zb ? -1 : 1;
+            if (int c = a.substr(za, ea - za).compare(b.substr(zb, eb - zb))) return c;
+            if (!zeros_tie && za - i != zb - j) zeros_tie = za - i < zb - j ? -1 : 1;
+            i = ea;
+            j = eb;
+            continue;
+        }
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+    return zeros_tie;
+}
+
+
 constexpr Kind kind_of(const frame::KindDescriptor &d) {
     return {.name = d.name,
             .title = d.title,
@@ -482,6 +514,13 @@ Identified identify(const fs::path &path, const Kind *forced, bool values) {
     id.damage.insert(id.damage.end(), counts.begin(), counts.end());
     id.impossible_values = counts.size();
     return id;
+}
+
+bool natural_less(const fs::path &a, const fs::path &b) {
+    auto ia = a.begin(), ib = b.begin();
+    for (; ia != a.end() && ib != b.end(); ++ia, ++ib)
+        if (int c = natural_compare(ia->native(), ib->native())) return c < 0;
+    return ia == a.end() && ib != b.end();
 }
 
 } // namespace vorufi::cli

@@ -174,6 +174,12 @@ FileError export_failure(const std::string &path, std::string_view export_name,
 
 // Whether `path`'s extension is one that a kind claims (any letter case).
 bool of_known_kind(const std::filesystem::path &path);
+// `a` before `b` in natural order, name by name: runs of digits compare
+// as numbers ("2" before "10"), the one with fewer leading zeros first when
+// their values are equal. The command's walks and the package's loads order
+// files so.
+bool natural_less(const std::filesystem::path &a, const std::filesystem::path &b);
+
 // Whether the path's extension, in any case, is one of the kind's.
 bool has_extension_of(const Kind &kind, const std::filesystem::path &path);
 // Why a new `kind` file should not be made under `path`'s name (another

@@ -20,10 +20,10 @@ Identified whole_file(const std::string &path, const Kind *kind, bool values = t
 
 std::vector<SectionValues> read_all(const Identified &id, const std::string &path,
                                     const std::vector<const frame::Section *> &sections,
-                                    Encoding encoding = Encoding::cp1252);
+                                    Encoding encoding = default_encoding);
 
 struct ReadOptions {
-    Encoding encoding = Encoding::cp1252;
+    Encoding encoding = default_encoding;
     // A damaged file too: every section that it holds whole, the others cut.
     bool partial = false;
     bool no_sections = false; // only the file's kind, version, size and damage
@@ -75,7 +75,7 @@ Json field_difference(const FieldValue &a, const FieldValue &b);
 std::vector<std::string> difference_lines(const FieldValue &a, const FieldValue &b);
 // FileError for a file that is not whole, or files of two kinds.
 Comparison compare(const std::string &a, const std::string &b, const Kind *kind,
-                   Encoding encoding = Encoding::cp1252);
+                   Encoding encoding = default_encoding);
 
 Json diff_json(const std::string &a, const std::string &b, const Comparison &c);
 

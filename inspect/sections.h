@@ -24,13 +24,17 @@ std::string non_finite_words(float f);
 // How stored text bytes are shown. The bytes are kept as they are; those
 // that do not decode are shown as \xNN.
 enum class Encoding : uint8_t {
-    cp1252, // the workstation's code page (the default)
+    cp1252, // code page 1252, which the workstation writes
     utf8,   // archives written on Linux
     latin1,
 };
 // From "cp1252", "utf-8" or "latin-1" (case and the dash aside); UsageError else.
 Encoding encoding_named(std::string_view name);
 inline constexpr const char *encoding_names = "cp1252, utf-8, latin-1";
+// What text is shown in, and written in by the Python package, unless
+// told otherwise: the workstation's own code page.
+inline constexpr Encoding default_encoding = Encoding::cp1252;
+inline constexpr const char *default_encoding_name = "cp1252";
 // The bytes up to the first NUL (all of them with `whole`) as UTF-8 text;
 // with `whole`, each NUL too is shown as \x00.
 std::string decoded_text(const uint8_t *begin, size_t n, Encoding encoding, bool whole = false);
@@ -48,7 +52,7 @@ struct FieldValue {
     // The field ends past the end of the file (a shorter kind of a longer
     // layout): the reader delivered none of it, or not all. Also a substitute.
     bool past_end = false;
-    Encoding encoding = Encoding::cp1252; // how text fields are shown
+    Encoding encoding = default_encoding; // how text fields are shown
     // A count that the file stores otherwise than the reader delivers (an
     // impossible one, out of its field's room): the stored bytes; else empty.
     std::vector<uint8_t> stored;
@@ -72,7 +76,7 @@ struct SectionValues {
 // Runs the section's reader on the file; throws FileError when it fails.
 SectionValues read_section(const Identified &file, const std::string &path,
                            const frame::Section &section,
-                           Encoding encoding = Encoding::cp1252);
+                           Encoding encoding = default_encoding);
 
 // The sections named (all when `names` is empty), in the kind's order;
 // UsageError for a name the kind does not have.

@@ -7,9 +7,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <type_traits>
 
@@ -122,6 +124,7 @@ Json kinds_json() {
               {"FI_BAD_VERSION", FI_BAD_VERSION},
               {"FI_SIZE_FAILED", FI_SIZE_FAILED}}},
             {"status_bytes", sizeof(fi_status)},
+            {"default_encoding", default_encoding_name},
             {"constants",
              {{"MAX_CHANNELS", MAX_CHANNELS},
               {"CHANNEL_DATA_OFFSET", CHANNEL_DATA_OFFSET},
@@ -153,7 +156,7 @@ char *vorufi_inspect_read(const char *path, const char *kind, const char *const 
     return answer(path, [&] {
         if (!path) throw UsageError("no path");
         if (flags & ~VORUFI_INSPECT_PARTIAL) throw UsageError("unknown flags");
-        ReadOptions options{encoding ? encoding_named(encoding) : Encoding::cp1252,
+        ReadOptions options{encoding ? encoding_named(encoding) : default_encoding,
                             (flags & VORUFI_INSPECT_PARTIAL) != 0};
         std::vector<std::string> names;
         if (sections)
@@ -161,6 +164,19 @@ char *vorufi_inspect_read(const char *path, const char *kind, const char *const 
         // An empty list: no section, only the file's kind, version and size.
         options.no_sections = sections && names.empty();
         return show_json(path, read_file(path, kind_given(kind), names, options), options.partial);
+    });
+}
+
+char *vorufi_inspect_natural_order(const char *const *paths) {
+    return answer(nullptr, [&] {
+        if (!paths) throw UsageError("no paths");
+        std::vector<std::filesystem::path> given;
+        for (const char *const *p = paths; *p; ++p) given.emplace_back(*p);
+        std::vector<size_t> order(given.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return natural_less(given[a], given[b]); });
+        return Json{{"order", order}};
     });
 }
 

@@ -40,6 +40,10 @@ char *vorufi_inspect_describe(const char *path, const char *kind, const char *co
 char *vorufi_inspect_read(const char *path, const char *kind, const char *const *sections,
                           unsigned flags, const char *encoding);
 
+/* The order of the NULL-terminated `paths` as the command takes files
+   (natural order, name by name: 2 before 10): {"order": [indices]}. */
+char *vorufi_inspect_natural_order(const char *const *paths);
+
 /* For readers of many files, the check that describe makes without a
    document: 1 when the file is a whole one of `kind`, its version in
    *version as `show` gives it (the shortest decimal of the stored float);

@@ -57,9 +57,9 @@ def read(path, kind=None, sections=None, partial=False, encoding=None):
 
     With partial=True (`vorufi show --partial`) a damaged file gives every
     section that it holds whole, and "cut" names the others, each with its
-    reason. `encoding` is how stored text is shown (`--encoding`): "cp1252"
-    (the workstation's code page, the default), "utf-8" for archives
-    written on Linux, or "latin-1"; bytes that do not decode read as \\xNN.
+    reason. `encoding` is how stored text is shown, as `--encoding` takes
+    it (cp1252 by default, utf-8 for archives written on Linux, or
+    latin-1); bytes that do not decode read as \\xNN.
     A version or float that is no finite number is None, with a "note".
     """
     return _raw_as_bytes(inspect("vorufi_inspect_read", encoded_path(path), _kind_name(kind),
@@ -74,7 +74,7 @@ def whole(path, kind=None):
 
 
 def diff(a, b, kind=None):
-    """The fields that differ between two files of one kind, as `vorufi diff --json` gives them."""
+    """`vorufi diff --json` of two files: their differing fields, size and version."""
     return inspect("vorufi_inspect_diff", encoded_path(a), encoded_path(b), _kind_name(kind))
 
 

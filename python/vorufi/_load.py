@@ -1,16 +1,14 @@
 """Spectra as HyperSpy signals: one file, or many as one stack, in memory or lazy."""
 
 import ctypes
-import functools
 import glob
 import os
-import re
 import warnings
 
 import numpy as np
 
 from ._inspector import identify, read
-from ._native import CATALOG, FileError, check, encoded_path, function
+from ._native import CATALOG, FileError, check, encoded_path, function, inspect
 
 DEFAULT_EV_PER_CHANNEL = 10.0
 MAX_CHANNELS = CATALOG["constants"]["MAX_CHANNELS"]
@@ -24,44 +22,15 @@ class LoadWarning(UserWarning):
 
 
 LoadWarning.__module__ = "vorufi"
-_DIGITS = re.compile(r"[0-9]+")
-_DIGIT_CHARS = frozenset("0123456789")
 
 
-def _natural_compare(a, b):
-    """<0, 0, >0 as name a is before, the same as or after b, as the vorufi
-    command orders files: runs of digits as numbers, the one with fewer
-    leading zeros first when their values are equal."""
-    i = j = zeros_tie = 0
-    while i < len(a) and j < len(b):
-        if a[i] in _DIGIT_CHARS and b[j] in _DIGIT_CHARS:
-            run_a, run_b = _DIGITS.match(a, i)[0], _DIGITS.match(b, j)[0]
-            value_a, value_b = run_a.lstrip("0"), run_b.lstrip("0")
-            if (len(value_a), value_a) != (len(value_b), value_b):
-                return -1 if (len(value_a), value_a) < (len(value_b), value_b) else 1
-            if not zeros_tie and len(run_a) - len(value_a) != len(run_b) - len(value_b):
-                zeros_tie = -1 if len(run_a) - len(value_a) < len(run_b) - len(value_b) else 1
-            i, j = i + len(run_a), j + len(run_b)
-            continue
-        if a[i] != b[j]:
-            return -1 if a[i] < b[j] else 1
-        i, j = i + 1, j + 1
-    if i < len(a) or j < len(b):
-        return 1 if i < len(a) else -1
-    return zeros_tie
-
-
-def _natural_path_compare(a, b):
-    """Paths compared name by name; the shorter first when one begins the other."""
-    parts_a, parts_b = os.fsencode(a).split(b"/"), os.fsencode(b).split(b"/")
-    for x, y in zip(parts_a, parts_b):
-        c = _natural_compare(x.decode("latin-1"), y.decode("latin-1"))
-        if c:
-            return c
-    return (len(parts_a) > len(parts_b)) - (len(parts_a) < len(parts_b))
-
-
-natural_key = functools.cmp_to_key(_natural_path_compare)
+def natural_order(paths):
+    """The paths in the order the command takes files (2 before 10), as the
+    inspector orders them."""
+    paths = list(paths)
+    names = [os.fsencode(p) for p in paths]
+    array = (ctypes.c_char_p * (len(names) + 1))(*names, None)
+    return [paths[i] for i in inspect("vorufi_inspect_natural_order", array)["order"]]
 
 
 def _is_spectrum(path):
@@ -76,8 +45,8 @@ def _is_spectrum(path):
 
 
 def _found(paths):
-    return sorted((p for p in paths if os.path.isfile(p) or os.path.islink(p)
-                   if _is_spectrum(p)), key=natural_key)
+    return natural_order(p for p in paths if os.path.isfile(p) or os.path.islink(p)
+                         if _is_spectrum(p))
 
 
 def spectrum_files(source):

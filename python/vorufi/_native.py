@@ -62,8 +62,6 @@ class EncodingError(ValueError):
 
 EncodingError.__module__ = "vorufi"
 
-# Text fields hold the workstation's code page unless told otherwise.
-DEFAULT_ENCODING = "cp1252"
 
 
 def encoded_text(field, text, encoding):
@@ -142,6 +140,7 @@ for _name, _params in (("vorufi_inspect_kinds", []),
                        ("vorufi_inspect_creating", [ctypes.c_char_p, ctypes.c_char_p,
                                                     ctypes.c_uint]),
                        ("vorufi_inspect_upgrading", [ctypes.c_char_p, ctypes.c_char_p]),
+                       ("vorufi_inspect_natural_order", [ctypes.POINTER(ctypes.c_char_p)]),
                        ("vorufi_inspect_call_failure", [ctypes.c_char_p, ctypes.c_char_p,
                                                         ctypes.c_int])):
     getattr(INSPECTOR, _name).argtypes = _params
@@ -194,6 +193,8 @@ def whole_version(path, kind):
 
 
 CATALOG = inspect("vorufi_inspect_kinds")
+# How text is written unless told otherwise: the inspector's choice.
+DEFAULT_ENCODING = CATALOG["default_encoding"]
 STATUS_NAMES = {value: name for name, value in CATALOG["statuses"].items()}
 FI_OK = CATALOG["statuses"]["FI_OK"]
 

@@ -47,7 +47,7 @@ class Spectrum:
     that reading many spectra costs one call each): `label`, and attributes
     named after the sections (e.g. `parameters2`), each a dict of field
     names and values as `vorufi.read` gives them. `encoding` is how `save`
-    stores the label (the workstation's code page 1252 unless given).
+    stores the label (the package's DEFAULT_ENCODING, cp1252, unless given).
     """
 
     def __init__(self, path, encoding=DEFAULT_ENCODING):
