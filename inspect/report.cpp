@@ -38,6 +38,8 @@ Identified whole_file(const std::string &path, const Kind *kind, bool values) {
 std::vector<SectionValues> read_all(const Identified &id, const std::string &path,
                                     const std::vector<const frame::Section *> &sections,
                                     Encoding encoding) {
+    // Every section from one reading of the file.
+    frame::Snapshot snapshot(path.c_str());
     std::vector<SectionValues> values;
     for (const frame::Section *s : sections) values.push_back(read_section(id, path, *s, encoding));
     return values;
@@ -45,6 +47,9 @@ std::vector<SectionValues> read_all(const Identified &id, const std::string &pat
 
 Reading read_file(const std::string &path, const Kind *kind, const std::vector<std::string> &names,
                   const ReadOptions &options) {
+    // Every section, and the counts that tell a whole file, from one
+    // reading of the file.
+    frame::Snapshot snapshot(path.c_str());
     if (!options.partial) {
         Identified id = whole_file(path, kind);
         if (options.no_sections) return {id, {}, {}};

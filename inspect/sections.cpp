@@ -64,12 +64,6 @@ size_t utf8_sequence(const uint8_t *at, size_t left, uint32_t *code) {
     return n;
 }
 
-std::string hex(const uint8_t *begin, size_t n) {
-    std::string s;
-    s.reserve(2 * n);
-    for (size_t i = 0; i < n; ++i) s += fmt::format("{:02x}", begin[i]);
-    return s;
-}
 
 // A text in double quotes for a person: a quote and control characters
 // escaped (\\" and \\xNN), all else as it is.
@@ -88,6 +82,16 @@ std::string quoted(const std::string &text) {
 }
 
 } // namespace
+
+std::string hex(const uint8_t *begin, size_t n) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string s(2 * n, '0');
+    for (size_t i = 0; i < n; ++i) {
+        s[2 * i] = digits[begin[i] >> 4];
+        s[2 * i + 1] = digits[begin[i] & 15];
+    }
+    return s;
+}
 
 Encoding encoding_named(std::string_view name) {
     std::string plain;

@@ -38,6 +38,8 @@ inline constexpr const char *default_encoding_name = "cp1252";
 // The bytes up to the first NUL (all of them with `whole`) as UTF-8 text;
 // with `whole`, each NUL too is shown as \x00.
 std::string decoded_text(const uint8_t *begin, size_t n, Encoding encoding, bool whole = false);
+// The bytes as lower-case hex digits, two a byte.
+std::string hex(const uint8_t *begin, size_t n);
 // A text for a person, in double quotes, its quotes and control characters
 // escaped (\" and \xNN) and nothing else, so that \xNN reads as it is.
 std::string quoted_text(const std::string &text);

@@ -8,11 +8,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <new>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -34,15 +37,19 @@ const Kind *kind_given(const char *name) {
     return kind;
 }
 
+Json error_json(const char *path, const char *cause, const char *message, int system_errno) {
+    Json j;
+    if (path) j["file"] = path;
+    j["error"] = message;
+    j["cause"] = cause;
+    if (system_errno) j["errno"] = system_errno;
+    return j;
+}
+
 char *error_document(const char *path, const char *cause, const char *message,
                      int system_errno = 0) noexcept {
     try {
-        Json j;
-        if (path) j["file"] = path;
-        j["error"] = message;
-        j["cause"] = cause;
-        if (system_errno) j["errno"] = system_errno;
-        return copied(j);
+        return copied(error_json(path, cause, message, system_errno));
     } catch (...) {
         return nullptr;
     }
@@ -72,6 +79,181 @@ template <class Work> bool attempt(const char *path, Work work, char *&error) no
 template <class Make> char *answer(const char *path, Make make) noexcept {
     char *document = nullptr, *error = nullptr;
     return attempt(path, [&] { document = copied(make()); }, error) ? document : error;
+}
+
+// A field whose every file delivers the same number of numbers (or bytes)
+// goes by columns as the bytes of one array (little-endian, as the files
+// keep them): a Python or JavaScript reader takes it in one step, where
+// JSON would give it a number at a time.
+bool packed(const vorufi::frame::Place &place, Element) {
+    return place.shown != vorufi::frame::Shown::text && !place.count;
+}
+
+const char *packed_type(const vorufi::frame::Place &place, Element element) {
+    if (place.shown == vorufi::frame::Shown::flag) return "bool";
+    switch (element) {
+    case Element::i16: return "int16";
+    case Element::i32: return "int32";
+    case Element::f32: return "float32";
+    default: return "uint8";
+    }
+}
+
+std::string dumped(const Json &j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// One file's fields, in its sections' order, each as the bytes of a packed
+// field or the JSON text of its value; or the file's error document.
+struct FileFields {
+    struct Field {
+        const vorufi::frame::Section *section;
+        const vorufi::frame::Place *place;
+        Element element;
+        std::vector<uint8_t> bytes; // packed
+        std::string json;           // else
+    };
+    std::vector<Field> fields;
+    std::string error = "null";
+};
+
+// The bulk field: its bytes go to the caller's row, not to the document.
+struct Bulk {
+    std::string name; // section.field; empty for none
+    uint8_t *rows = nullptr;
+    size_t row_bytes = 0;
+};
+
+FileFields file_fields(const std::string &path, const Kind &kind,
+                       const std::vector<const vorufi::frame::Section *> &sections,
+                       const Bulk &bulk, uint8_t *bulk_row, Encoding encoding) {
+    FileFields out;
+    if (bulk_row) std::memset(bulk_row, 0, bulk.row_bytes);
+    try {
+        // The counts that tell a whole file come from the same reading.
+        vorufi::frame::Snapshot snapshot(path.c_str());
+        Identified id = whole_file(path, &kind);
+        for (SectionValues &s : read_all(id, path, sections, encoding))
+            for (FieldValue &f : s.fields) {
+                if (bulk_row && bulk.name == fmt::format("{}.{}", s.section->name, f.field->name)) {
+                    std::memcpy(bulk_row, f.bytes.data(), std::min(f.bytes.size(), bulk.row_bytes));
+                    continue;
+                }
+                FileFields::Field field{s.section, f.field, f.element, {}, {}};
+                if (packed(*f.field, f.element)) {
+                    field.bytes = std::move(f.bytes);
+                    field.bytes.resize(f.field->width, 0);
+                    if (f.field->shown == vorufi::frame::Shown::flag)
+                        for (uint8_t &b : field.bytes) b = b ? 1 : 0;
+                } else {
+                    field.json = dumped(f.value());
+                }
+                out.fields.push_back(std::move(field));
+            }
+    } catch (const FileError &e) {
+        out = {};
+        out.error = dumped(error_json(path.c_str(), "file", e.what(), e.system_errno));
+        if (bulk_row) std::memset(bulk_row, 0, bulk.row_bytes);
+    }
+    return out;
+}
+
+// Many files read as describe reads each, on up to `threads` threads, and
+// set out by columns: what a loader of an archive wants, without a
+// document of type, offset and notes for every field of every file. The
+// text is put together here, each file's part made on its thread.
+std::string columns_text(const std::vector<std::string> &paths, const Kind &kind,
+                         const std::vector<std::string> &names, const Bulk &bulk,
+                         Encoding encoding, unsigned threads) {
+    auto sections = select_sections(kind, names);
+    if (!bulk.name.empty()) {
+        bool known = false;
+        for (const vorufi::frame::Section *s : sections)
+            for (const vorufi::frame::Row &row : s->rows)
+                known = known || bulk.name == fmt::format("{}.{}", s->name, row.place.name);
+        if (!known)
+            throw UsageError(fmt::format("no field '{}' among the sections read (give "
+                                         "section.field)", bulk.name));
+    }
+    std::vector<FileFields> files(paths.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < paths.size();)
+            files[i] = file_fields(paths[i], kind, sections, bulk,
+                                   bulk.rows ? bulk.rows + i * bulk.row_bytes : nullptr,
+                                   encoding);
+    };
+    unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    size_t count = std::min<size_t>({threads ? threads : std::min(hardware, 8u), paths.size(),
+                                     256});
+    std::vector<std::thread> workers;
+    for (size_t w = 1; w < count; ++w) workers.emplace_back(work);
+    work();
+    for (std::thread &t : workers) t.join();
+
+    // The columns in the first whole file's order (every whole file of a
+    // kind delivers every field: its value or a substitute). A file in
+    // error has null in each, or zeros in a packed one.
+    struct Column {
+        const FileFields::Field *first;
+        std::vector<const FileFields::Field *> of_file;
+    };
+    std::vector<Column> columns;
+    std::map<std::pair<std::string_view, std::string_view>, size_t> column_of;
+    for (size_t i = 0; i < files.size(); ++i)
+        for (const FileFields::Field &f : files[i].fields) {
+            auto [at, added] = column_of.try_emplace({f.section->name, f.place->name},
+                                                     columns.size());
+            if (added) columns.push_back({&f, std::vector<const FileFields::Field *>(files.size())});
+            columns[at->second].of_file[i] = &f;
+        }
+
+    std::string text = "{\"kind\":" + dumped(kind.name) + ",\"files\":" +
+                       std::to_string(paths.size()) + ",\"errors\":[";
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (i) text += ',';
+        text += files[i].error;
+    }
+    text += "],\"sections\":{";
+    for (size_t s = 0; s < sections.size(); ++s) {
+        if (s) text += ',';
+        text += dumped(sections[s]->name);
+        text += ":{";
+        bool any = false;
+        for (const Column &c : columns) {
+            if (c.first->section != sections[s]) continue;
+            if (any) text += ',';
+            text += dumped(c.first->place->name);
+            text += ':';
+            any = true;
+            const vorufi::frame::Place &place = *c.first->place;
+            if (!c.first->json.empty() || !packed(place, c.first->element)) {
+                text += "[";
+                for (size_t i = 0; i < files.size(); ++i) {
+                    if (i) text += ',';
+                    text += c.of_file[i] ? c.of_file[i]->json : "null";
+                }
+                text += "]";
+                continue;
+            }
+            std::vector<uint8_t> bytes(files.size() * place.width, 0);
+            for (size_t i = 0; i < files.size(); ++i)
+                if (c.of_file[i])
+                    std::copy(c.of_file[i]->bytes.begin(), c.of_file[i]->bytes.end(),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(i * place.width));
+            // A field of one element is shown as that element; raw bytes in
+            // blocks (records) by block.
+            std::string shape = std::to_string(files.size());
+            if (c.first->element == Element::raw && place.block)
+                shape += fmt::format(",{},{}", place.width / place.block, place.block);
+            else if (size_t n = place.width / element_size(c.first->element);
+                     n != 1 || place.block || c.first->element == Element::raw)
+                shape += fmt::format(",{}", n);
+            text += fmt::format("{{\"type\":\"{}\",\"shape\":[{}],\"hex\":\"{}\"}}",
+                                packed_type(place, c.first->element), shape,
+                                hex(bytes.data(), bytes.size()));
+        }
+        text += "}";
+    }
+    return text + "}}";
 }
 
 Json kind_json(const Kind &kind) {
@@ -165,6 +347,30 @@ char *vorufi_inspect_read(const char *path, const char *kind, const char *const 
         options.no_sections = sections && names.empty();
         return show_json(path, read_file(path, kind_given(kind), names, options), options.partial);
     });
+}
+
+char *vorufi_inspect_read_columns(const char *const *paths, const char *kind,
+                                  const char *const *sections, const char *encoding,
+                                  unsigned threads, const char *bulk_field, void *bulk,
+                                  size_t bulk_bytes) {
+    char *document = nullptr, *error = nullptr;
+    return attempt(nullptr, [&] {
+        if (!paths || !kind) throw UsageError("no paths or no kind");
+        if (bulk_field && !bulk) throw UsageError("a bulk field and no room for it");
+        std::vector<std::string> listed, names;
+        for (const char *const *p = paths; *p; ++p) listed.emplace_back(*p);
+        if (sections)
+            for (const char *const *name = sections; *name; ++name) names.emplace_back(*name);
+        Bulk rows{bulk_field ? bulk_field : "", bulk_field ? static_cast<uint8_t *>(bulk) : nullptr,
+                  bulk_bytes};
+        std::string text =
+            columns_text(listed, *kind_given(kind), names, rows,
+                         encoding ? encoding_named(encoding) : default_encoding, threads);
+        char *out = static_cast<char *>(std::malloc(text.size() + 1));
+        if (!out) throw std::bad_alloc();
+        std::memcpy(out, text.c_str(), text.size() + 1);
+        document = out;
+    }, error) ? document : error;
 }
 
 char *vorufi_inspect_natural_order(const char *const *paths) {

@@ -12,6 +12,8 @@
 #ifndef VORUFI_INSPECT_H
 #define VORUFI_INSPECT_H
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -39,6 +41,25 @@ char *vorufi_inspect_describe(const char *path, const char *kind, const char *co
 #define VORUFI_INSPECT_PARTIAL 1u
 char *vorufi_inspect_read(const char *path, const char *kind, const char *const *sections,
                           unsigned flags, const char *encoding);
+
+/* Many files of one `kind` (not NULL) read as vorufi_inspect_read reads
+   each whole one, on up to `threads` threads (0: as many as the machine
+   has, at most 8), set out by columns, values only: {"kind", "files": n,
+   "errors": [null, or the error document of file i], "sections": {name:
+   {field: column}}}. A column of a field of numbers or bytes of a fixed
+   size is {"type": "int16" | "int32" | "float32" | "uint8" | "bool",
+   "shape": [n, ...], "hex": the little-endian bytes of every file's value
+   in turn, in hex}, raw bytes in blocks shaped by block, a file in error
+   zeros; any other column is [the value of file i as describe gives it,
+   null for a file in error]. `sections` as for vorufi_inspect_read (NULL:
+   all). With `bulk_field` ("section.field", not NULL), that field goes to
+   `bulk` instead, `bulk_bytes` bytes a file (cut short or filled with
+   zeros), zeros for a file in error: a spectrum's channels, say. A section
+   or field name that does not exist fails the whole call. */
+char *vorufi_inspect_read_columns(const char *const *paths, const char *kind,
+                                  const char *const *sections, const char *encoding,
+                                  unsigned threads, const char *bulk_field, void *bulk,
+                                  size_t bulk_bytes);
 
 /* The order of the NULL-terminated `paths` as the command takes files
    (natural order, name by name: 2 before 10): {"order": [indices]}. */

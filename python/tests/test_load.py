@@ -61,12 +61,35 @@ def test_a_directory_is_one_stack_in_natural_order(archive):
     assert (energy.name, energy.units, energy.scale, energy.offset) == ("Energy", "keV", 0.005,
                                                                          -0.02)
     assert stack.axes_manager.navigation_shape == (len(ORDER),)
-    elements = stack.original_metadata.stack_elements
-    for i, name in enumerate(ORDER):
-        element = elements[f"element{i}"]
-        assert element.metadata.General.title == SPECTRA[name]
-        assert element.metadata.General.original_filename == os.path.basename(name)
-        assert element.original_metadata.as_dictionary() == section_values(files[i])
+    columns = stack.original_metadata.as_dictionary()
+    assert columns["spect_label"]["spect_label"] == [SPECTRA[n] for n in ORDER]
+    assert columns["data"]["channel_count"].dtype == np.int16
+    for i, path in enumerate(files):
+        for section, fields in section_values(path).items():
+            assert set(columns[section]) == set(fields)
+            for field, value in fields.items():
+                assert same_value(columns[section][field][i], value), (path, section, field)
+
+
+def same_value(kept, value):
+    """A stack's value of one file (a row of a numpy column, or an item of
+    a list) against the value that read() gives, raw bytes as hex."""
+    if not isinstance(kept, np.ndarray):
+        return kept == value
+    if kept.dtype == np.uint8 and (isinstance(value, str) or value and isinstance(value[0], str)):
+        value = [bytes.fromhex(v) for v in ([value] if isinstance(value, str) else value)]
+        return np.array_equal(kept.reshape(len(value), -1),
+                              np.array([np.frombuffer(v, np.uint8) for v in value]))
+    return np.array_equal(kept, np.asarray(value, dtype=kept.dtype))
+
+
+def same_tree(a, b):
+    if isinstance(a, dict):
+        return isinstance(b, dict) and a.keys() == b.keys() and all(same_tree(a[k], b[k])
+                                                                    for k in a)
+    if isinstance(a, np.ndarray) or isinstance(b, np.ndarray):
+        return np.array_equal(np.asarray(a), np.asarray(b))
+    return a == b
 
 
 def test_one_file_is_one_spectrum_with_its_label_and_sections(archive):
@@ -114,7 +137,7 @@ def test_a_lazy_stack_is_the_eager_one_read_when_computed(archive):
     eager = load(archive)
     lazy = load(archive, lazy=True)
     assert type(lazy).__name__ == "LazyEDSSEMSpectrum"
-    assert lazy.original_metadata.as_dictionary() == eager.original_metadata.as_dictionary()
+    assert same_tree(lazy.original_metadata.as_dictionary(), eager.original_metadata.as_dictionary())
     assert lazy.metadata.General.files == eager.metadata.General.files
     # The channels are read when computed, not when loaded.
     later = vorufi.Spectrum(archive / "s10.spc")
@@ -133,7 +156,7 @@ def same_signal(a, b):
                                                                  y.offset, y.size)
     for key in ("title", "original_filename", "files"):
         assert a.metadata.General.get_item(key) == b.metadata.General.get_item(key)
-    assert a.original_metadata.as_dictionary() == b.original_metadata.as_dictionary()
+    assert same_tree(a.original_metadata.as_dictionary(), b.original_metadata.as_dictionary())
 
 
 @pytest.mark.parametrize("lazy, name", [(False, "a.hspy"), (True, "a.hspy"), (True, "a.zspy")])

@@ -4,11 +4,12 @@ import ctypes
 import glob
 import os
 import warnings
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
 from ._inspector import identify, read
-from ._native import CATALOG, FileError, check, encoded_path, function, inspect
+from ._native import CATALOG, FileError, _raise, check, encoded_path, function, inspect
 
 DEFAULT_EV_PER_CHANNEL = 10.0
 MAX_CHANNELS = CATALOG["constants"]["MAX_CHANNELS"]
@@ -45,8 +46,9 @@ def _is_spectrum(path):
 
 
 def _found(paths):
-    return natural_order(p for p in paths if os.path.isfile(p) or os.path.islink(p)
-                         if _is_spectrum(p))
+    paths = [p for p in paths if os.path.isfile(p) or os.path.islink(p)]
+    with ThreadPoolExecutor(_threads()) as pool:
+        return natural_order(p for p, taken in zip(paths, pool.map(_is_spectrum, paths)) if taken)
 
 
 def spectrum_files(source):
@@ -64,6 +66,10 @@ def spectrum_files(source):
     return [source]
 
 
+def _threads():
+    return min(8, os.cpu_count() or 1)
+
+
 def channels(path, count=MAX_CHANNELS):
     """A file's channels as the library reads them, `count` of them (int32)."""
     row = np.zeros(MAX_CHANNELS, dtype=np.int32)
@@ -76,6 +82,93 @@ def channels(path, count=MAX_CHANNELS):
     return row[:count]
 
 
+def _column(column):
+    """A column of the inspector's read by columns: a field of numbers or
+    bytes of a fixed size as one numpy array, a list of values otherwise."""
+    if isinstance(column, dict):
+        return np.frombuffer(bytes.fromhex(column["hex"]),
+                             dtype=np.dtype(column["type"]).newbyteorder("<")
+                             ).reshape(column["shape"])
+    return column
+
+
+def _read_columns(paths, rows, encoding=None, sections=None, threads=1):
+    """The inspector's reading of `paths` by columns, each file's channels
+    into its row of `rows` (files x MAX_CHANNELS, int32)."""
+    names = (ctypes.c_char_p * (len(paths) + 1))(*map(encoded_path, paths), None)
+    wanted = None
+    if sections is not None:
+        wanted = (ctypes.c_char_p * (len(sections) + 1))(*[s.encode() for s in sections], None)
+    return inspect("vorufi_inspect_read_columns", names, b"spc", wanted,
+                   None if encoding is None else encoding.encode(), threads, b"data.channels",
+                   rows.ctypes.data, rows.strides[0])
+
+
+def _block(paths, count):
+    """The channels of `paths` (files x count, int32), read through the
+    library: what a lazy stack's chunk computes. FileError for a file that
+    is no longer whole or holds another number of channels."""
+    rows = np.empty((len(paths), MAX_CHANNELS), dtype=np.int32)
+    document = _read_columns(paths, rows, sections=["data"])
+    for error in document["errors"]:
+        if error is not None:
+            _raise(error)
+    stored = _column(document["sections"]["data"]["channel_count"])
+    for path, n in zip(paths, stored):
+        if n != count:
+            raise FileError(f"{path}: holds {n} channels, where the stack has {count}", path=path)
+    return rows[:, :count]
+
+
+# Files that one call of the inspector reads by columns: the progress line
+# moves after each such part.
+COLUMN_FILES = 1024
+
+
+def _gather(files, encoding, skip_damaged, progress=None, with_channels=True):
+    """The whole files of `files`, their sections by columns (each field one
+    value per file, in order) and, `with_channels`, their channels (files x
+    MAX_CHANNELS); FileError for a damaged or unreadable one unless
+    `skip_damaged`, when one warning lists those left out."""
+    rows = np.empty((len(files) if with_channels else COLUMN_FILES, MAX_CHANNELS), np.int32)
+    whole, left_out, parts = [], [], []
+    for start in range(0, len(files), COLUMN_FILES):
+        part = files[start:start + COLUMN_FILES]
+        into = rows[start:start + len(part)] if with_channels else rows[:len(part)]
+        document = _read_columns(part, into, encoding, threads=_threads())
+        kept = []
+        for i, error in enumerate(document["errors"]):
+            if error is None:
+                kept.append(i)
+            elif not skip_damaged:
+                _raise(error)
+            else:
+                left_out.append(error["error"])
+        whole += [start + i for i in kept]
+        parts.append((kept, document["sections"]))
+        if progress:
+            progress(start + len(part), len(files))
+    if left_out:
+        warnings.warn(f"left out {len(left_out)} damaged or unreadable file(s): "
+                      + "; ".join(left_out), LoadWarning, stacklevel=3)
+    sections = {}
+    for kept, part in parts:
+        for name, fields in part.items():
+            into = sections.setdefault(name, {})
+            for field, column in fields.items():
+                column = _column(column)
+                into.setdefault(field, []).append(
+                    column[kept] if isinstance(column, np.ndarray) else [column[i] for i in kept])
+    sections = {name: {field: np.concatenate(c) if isinstance(c[0], np.ndarray)
+                       else [v for part in c for v in part]
+                       for field, c in fields.items()}
+                for name, fields in sections.items()}
+    channels = None
+    if with_channels:
+        channels = rows if len(whole) == len(files) else rows[whole]
+    return [files[i] for i in whole], sections, channels
+
+
 def _value(field):
     """A field's value as HyperSpy's writers keep it: raw bytes as hex text,
     as `vorufi show --json` gives them."""
@@ -86,49 +179,24 @@ def _value(field):
 
 
 def _described(path, encoding):
-    """The file's sections (their values; the channels are the signal's data),
-    label and channel count; FileError for a damaged or unreadable file."""
+    """One file's sections, values as `vorufi.read` gives them (the channels
+    are the signal's data)."""
     document = read(path, "spc", encoding=encoding)
-    count = len(document["sections"]["data"]["fields"].pop("channels")["value"])
-    sections = {name: {field: _value(f) for field, f in section["fields"].items()}
-                for name, section in document["sections"].items()}
-    return {"path": path, "label": sections["spect_label"]["spect_label"],
-            "count": count, "sections": sections}
+    del document["sections"]["data"]["fields"]["channels"]
+    return {name: {field: _value(f) for field, f in section["fields"].items()}
+            for name, section in document["sections"].items()}
 
 
-def _gather(files, encoding, skip_damaged, progress=None):
-    taken, left_out = [], []
-    for done, path in enumerate(files, 1):
-        try:
-            taken.append(_described(path, encoding))
-        except FileError as e:
-            if not skip_damaged:
-                raise
-            left_out.append((path, e))
-        if progress:
-            progress(done, len(files))
-    if left_out:
-        warnings.warn(f"left out {len(left_out)} damaged or unreadable file(s): "
-                      + "; ".join(str(e) for _, e in left_out), LoadWarning, stacklevel=3)
-    return taken, left_out
-
-
-def _block(paths, count):
-    return np.stack([channels(p, count) for p in paths])
-
-
-def _signal(taken, lazy, ev_per_channel, offset_ev, title):
+def _signal(paths, sections, rows, lazy, ev_per_channel, offset_ev, title, encoding):
     from hyperspy import signals
 
-    counts = {t["count"] for t in taken}
-    if len(counts) > 1:
-        first = taken[0]
-        other = next(t for t in taken if t["count"] != first["count"])
-        raise ValueError(f"the spectra differ in length: {first['path']} holds "
-                         f"{first['count']} channels, {other['path']} {other['count']}")
-    count = counts.pop()
-    paths = [t["path"] for t in taken]
-    single = len(taken) == 1
+    counts = np.asarray(sections["data"]["channel_count"])
+    if (counts != counts[0]).any():
+        other = int(np.flatnonzero(counts != counts[0])[0])
+        raise ValueError(f"the spectra differ in length: {paths[0]} holds "
+                         f"{counts[0]} channels, {paths[other]} {counts[other]}")
+    count = int(counts[0])
+    single = len(paths) == 1
     if lazy:
         import dask
         import dask.array as da
@@ -139,28 +207,24 @@ def _signal(taken, lazy, ev_per_channel, offset_ev, title):
         from hyperspy._lazy_signals import LazyEDSSEMSpectrum
         signal = LazyEDSSEMSpectrum(data[0] if single else data)
     else:
-        data = _block(paths, count)
+        data = rows if count == MAX_CHANNELS else np.ascontiguousarray(rows[:, :count])
         signal = signals.EDSSEMSpectrum(data[0] if single else data)
     axis = signal.axes_manager.signal_axes[0]
     axis.name, axis.units = "Energy", "keV"
     axis.scale, axis.offset = ev_per_channel / 1000.0, offset_ev / 1000.0
     general = signal.metadata.General
     if single:
-        general.title = taken[0]["label"]
+        general.title = sections["spect_label"]["spect_label"][0]
         general.original_filename = os.path.basename(paths[0])
-        signal.original_metadata.add_dictionary(taken[0]["sections"])
+        signal.original_metadata.add_dictionary(_described(paths[0], encoding))
         return signal
     navigation = signal.axes_manager.navigation_axes[0]
     navigation.name, navigation.units = "File", ""
-    general.title = title or f"{len(taken)} spectra"
+    general.title = title or f"{len(paths)} spectra"
     general.original_filename = title or os.path.basename(paths[0])
     general.set_item("files", paths)
-    # As hs.stack keeps the signals it stacks: each file's own metadata.
-    signal.original_metadata.add_dictionary({"stack_elements": {
-        f"element{i}": {"original_metadata": t["sections"],
-                        "metadata": {"General": {"title": t["label"],
-                                                 "original_filename": os.path.basename(t["path"])}}}
-        for i, t in enumerate(taken)}})
+    # Each field one value per file, in the order of the navigation axis.
+    signal.original_metadata.add_dictionary(sections)
     return signal
 
 
@@ -176,8 +240,11 @@ def load(source, *, lazy=False, ev_per_channel=None, offset_ev=0.0, skip_damaged
     the label (text read in `encoding`, cp1252 unless given) and
     original_filename the file's name; original_metadata holds every
     section's values as `vorufi.read` gives them (raw bytes as hex text, as
-    the command's JSON has them; the channels are the data), for a stack
-    under stack_elements.element<i>.original_metadata, as hs.stack keeps them.
+    the command's JSON has them; the channels are the data). A stack's
+    original_metadata holds, for each field, one value per file in the order
+    of the navigation axis: a numpy array (files first) where the field is
+    numbers of a fixed size, kept as the files store them (float32, int16,
+    ...), else a list; the labels are spect_label.spect_label.
 
     The files hold no calibration whose meaning is known: `ev_per_channel`
     (10, with a warning, unless given) and `offset_ev` make the axis. A
@@ -192,10 +259,10 @@ def load(source, *, lazy=False, ev_per_channel=None, offset_ev=0.0, skip_damaged
         warnings.warn(f"the files hold no calibration: {DEFAULT_EV_PER_CHANNEL:g} eV per channel "
                       "is assumed (give ev_per_channel=)", LoadWarning, stacklevel=2)
     files = spectrum_files(source)
-    taken, _ = _gather(files, encoding, skip_damaged, _progress)
+    taken, sections, rows = _gather(files, encoding, skip_damaged, _progress, not lazy)
     if not taken:
         raise ValueError(f"no spectra to load in {source!r}")
     title = None
     if not isinstance(source, (list, tuple)) and os.path.isdir(source):
         title = os.path.basename(os.path.normpath(source))
-    return _signal(taken, lazy, ev_per_channel, offset_ev, title)
+    return _signal(taken, sections, rows, lazy, ev_per_channel, offset_ev, title, encoding)

@@ -141,6 +141,12 @@ for _name, _params in (("vorufi_inspect_kinds", []),
                                                     ctypes.c_uint]),
                        ("vorufi_inspect_upgrading", [ctypes.c_char_p, ctypes.c_char_p]),
                        ("vorufi_inspect_natural_order", [ctypes.POINTER(ctypes.c_char_p)]),
+                       ("vorufi_inspect_read_columns", [ctypes.POINTER(ctypes.c_char_p),
+                                                        ctypes.c_char_p,
+                                                        ctypes.POINTER(ctypes.c_char_p),
+                                                        ctypes.c_char_p, ctypes.c_uint,
+                                                        ctypes.c_char_p, ctypes.c_void_p,
+                                                        ctypes.c_size_t]),
                        ("vorufi_inspect_call_failure", [ctypes.c_char_p, ctypes.c_char_p,
                                                         ctypes.c_int])):
     getattr(INSPECTOR, _name).argtypes = _params

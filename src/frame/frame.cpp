@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace vorufi::frame {
 
@@ -24,7 +25,77 @@ void set_file_wrapper(FileWrapper wrapper) { file_wrapper = wrapper; }
 void set_replace_seam(platform::ReplaceSeam *seam) { thread_replace_seam = seam; }
 platform::ReplaceSeam *replace_seam() { return thread_replace_seam; }
 
+namespace {
+thread_local Snapshot *snapshot = nullptr;
+
+// A snapshot's bytes, which its openings read and never write.
+class SnapshotFile final : public File {
+public:
+    explicit SnapshotFile(const std::vector<uint8_t> &image) : image_(image) {}
+    bool seek(int64_t offset) override {
+        if (offset < 0) return false;
+        pos_ = offset;
+        return true;
+    }
+    int64_t seek_end(int64_t offset) override {
+        int64_t target = static_cast<int64_t>(image_.size()) + offset;
+        if (target < 0) return -1;
+        return pos_ = target;
+    }
+    size_t read(void *buf, size_t n) override {
+        auto size = static_cast<int64_t>(image_.size());
+        if (pos_ >= size) return 0;
+        size_t got = std::min(n, static_cast<size_t>(size - pos_));
+        std::memcpy(buf, image_.data() + pos_, got);
+        pos_ += static_cast<int64_t>(got);
+        return got;
+    }
+    size_t write(const void *, size_t) override { return 0; }
+    std::optional<int64_t> size() override { return static_cast<int64_t>(image_.size()); }
+
+private:
+    const std::vector<uint8_t> &image_;
+    int64_t pos_ = 0;
+};
+
+// An opening that reads and would make no file where one is (the snapshot
+// was taken, so the file was there).
+bool reads_only(const Opening &how) {
+    return how.descriptor ? how.mode == platform::DescriptorMode::read
+                          : how.access == platform::Access::read &&
+                                how.disposition != platform::Disposition::create_always;
+}
+} // namespace
+
+Snapshot::Snapshot(const char *path) : path_(path ? path : ""), outer_(snapshot) {
+    std::unique_ptr<File> file = path ? open(read_only, path, 1) : nullptr;
+    std::optional<int64_t> size = file ? file->size() : std::nullopt;
+    if (size && *size >= 0) {
+        image_.resize(static_cast<size_t>(*size));
+        size_t got = 0;
+        while (got < image_.size()) {
+            size_t n = file->read(image_.data() + got, image_.size() - got);
+            if (n == 0) break;
+            got += n;
+        }
+        taken_ = got == image_.size();
+    }
+    if (!taken_) image_.clear();
+    snapshot = this;
+}
+
+Snapshot::~Snapshot() { snapshot = outer_; }
+
 std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary_mode) {
+    for (Snapshot *s = snapshot; s && path; s = s->outer_)
+        if (s->taken_ && s->path_ == path && reads_only(how)) {
+            std::unique_ptr<File> file = std::make_unique<SnapshotFile>(s->image_);
+            // Descriptor access in text mode translates as the file would.
+            if (how.descriptor && (binary_mode & 0xFFu) == 0)
+                file = std::make_unique<platform::TextModeFile>(std::move(file));
+            if (file_wrapper.wrap) file = file_wrapper.wrap(std::move(file), file_wrapper.context);
+            return file;
+        }
     std::unique_ptr<File> file =
         how.descriptor ? platform::open_descriptor(path, how.mode, (binary_mode & 0xFFu) != 0)
                        : platform::open_handle(path, how.access, how.share, how.disposition);

@@ -14,6 +14,8 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace vorufi::frame {
 
@@ -193,6 +195,29 @@ void set_file_wrapper(FileWrapper wrapper); // for the calling thread only
 // it makes replace their files through it. Never set in use.
 void set_replace_seam(platform::ReplaceSeam *seam); // for the calling thread only
 platform::ReplaceSeam *replace_seam();
+
+// A program that reads many sections of one file (the inspector) reads it
+// once: while a thread holds a Snapshot of a path, every opening of that
+// path that the thread makes for reading only reads the bytes taken when
+// the snapshot was made (in text mode where the opening asks for it), so the sections come from one
+// moment of the file and cost no system call each. Nothing is taken when
+// the file cannot be opened for reading (held by another program, say):
+// the calls then open it themselves and fail in their own words.
+class Snapshot {
+public:
+    explicit Snapshot(const char *path);
+    ~Snapshot();
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+    bool taken() const { return taken_; }
+
+private:
+    friend std::unique_ptr<File> open(const Opening &, const char *, uint32_t);
+    std::string path_;
+    std::vector<uint8_t> image_;
+    bool taken_ = false;
+    Snapshot *outer_;
+};
 
 // ---- transfers ----
 

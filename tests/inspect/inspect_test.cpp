@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -69,6 +72,118 @@ TEST(Inspect, DocumentsAreTheCommandsForEveryKind) {
         EXPECT_EQ(taken(vorufi_inspect_diff(a.c_str(), b.c_str(), k)),
                   command_json({"diff", "--json", "--kind", kind, a, b}, 1));
     }
+}
+
+// Row `i` of a packed column, as describe shows the value: numbers, flags,
+// raw bytes as hex (by block where the shape has one).
+Json packed_row(const Json &column, size_t i, const Json &shown) {
+    std::string type = column["type"], hex = column["hex"];
+    size_t files = column["shape"][0], bytes = hex.size() / 2 / files;
+    std::vector<uint8_t> row(bytes);
+    for (size_t b = 0; b < bytes; ++b) row[b] = std::stoi(hex.substr(2 * (i * bytes + b), 2), nullptr, 16);
+    auto hex_of = [&](size_t from, size_t n) {
+        return hex.substr(2 * (i * bytes + from), 2 * n);
+    };
+    Json items = Json::array();
+    if (shown["type"] == "raw") {
+        if (column["shape"].size() < 3) return hex_of(0, bytes);
+        size_t block = column["shape"][2];
+        for (size_t at = 0; at < bytes; at += block) items.push_back(hex_of(at, block));
+        return items;
+    }
+    size_t size = type == "int16" ? 2 : type == "int32" || type == "float32" ? 4 : 1;
+    for (size_t at = 0; at < bytes; at += size) {
+        if (type == "int16") items.push_back(*reinterpret_cast<const int16_t *>(&row[at]));
+        else if (type == "int32") items.push_back(*reinterpret_cast<const int32_t *>(&row[at]));
+        else if (type == "float32") {
+            float f;
+            std::memcpy(&f, &row[at], 4);
+            // Compared as the float describe's shortest text stands for.
+            items.push_back(std::isfinite(f) ? Json(f) : Json(nullptr));
+        } else if (type == "bool") items.push_back(row[at] != 0);
+        else items.push_back(row[at]);
+    }
+    return column["shape"].size() == 1 ? items[0] : items;
+}
+
+Json as_floats(const Json &j) {
+    if (j.is_array()) {
+        Json out = Json::array();
+        for (const Json &e : j) out.push_back(as_floats(e));
+        return out;
+    }
+    return j.is_number_float() ? Json(static_cast<float>(j.get<double>())) : j;
+}
+
+TEST(Inspect, ColumnsHoldEachFilesValuesAsDescribeGivesThem) {
+    vt::TempDir dir;
+    for (const std::string &kind : creatable_kinds()) {
+        SCOPED_TRACE(kind);
+        std::vector<std::string> paths;
+        for (const char *name : {"a.", "b.", "cut.", "c."}) paths.push_back(dir.path(name + kind));
+        for (const std::string &p : paths) ASSERT_EQ(vt::vorufi({"new", kind, p}).status, 0);
+        auto bytes = vt::read_file(paths[1]);
+        for (size_t at = 64; at < bytes.size(); at += 97) bytes[at] ^= 0x5A;
+        vt::write_file(paths[1], bytes);
+        bytes.resize(40);
+        vt::write_file(paths[2], bytes);
+        std::vector<const char *> names;
+        for (const std::string &p : paths) names.push_back(p.c_str());
+        names.push_back(nullptr);
+        Json columns = taken(vorufi_inspect_read_columns(names.data(), kind.c_str(), nullptr,
+                                                         nullptr, 3, nullptr, nullptr, 0));
+        ASSERT_FALSE(columns.contains("error")) << columns.dump();
+        EXPECT_EQ(columns["files"], paths.size());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            Json described = taken(vorufi_inspect_describe(paths[i].c_str(), kind.c_str(), nullptr));
+            if (described.contains("error")) {
+                EXPECT_EQ(columns["errors"][i], described);
+                continue;
+            }
+            EXPECT_TRUE(columns["errors"][i].is_null());
+            for (const auto &[section, s] : described["sections"].items())
+                for (const auto &[field, f] : s["fields"].items()) {
+                    SCOPED_TRACE(section + "." + field);
+                    const Json &column = columns["sections"][section][field];
+                    Json value = column.is_object() ? packed_row(column, i, f) : column[i];
+                    EXPECT_EQ(as_floats(value), as_floats(f["value"]));
+                }
+        }
+    }
+}
+
+TEST(Inspect, ColumnsDeliverTheBulkFieldToTheCallersRows) {
+    vt::TempDir dir;
+    std::string a = dir.path("a.spc"), cut = dir.path("cut.spc");
+    std::vector<int32_t> counts(MAX_CHANNELS);
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] = static_cast<int32_t>(i * 7 - 50);
+    ASSERT_EQ(vt::vorufi({"new", "spc", a}).status, 0);
+    ASSERT_EQ(vt::vorufi({"new", "spc", cut}).status, 0);
+    int16_t n = MAX_CHANNELS;
+    ASSERT_EQ(write_spc_data(1, a.c_str(), &n, counts.data()), FI_OK);
+    vt::write_file(cut, std::vector<uint8_t>(60, 1));
+    const char *names[] = {a.c_str(), cut.c_str(), a.c_str(), nullptr};
+    const char *data[] = {"data", nullptr};
+    std::vector<int32_t> rows(3 * MAX_CHANNELS, -1);
+    Json columns = taken(vorufi_inspect_read_columns(names, "spc", data, nullptr, 0,
+                                                     "data.channels", rows.data(),
+                                                     MAX_CHANNELS * sizeof(int32_t)));
+    EXPECT_EQ(columns["sections"]["data"].size(), 1u); // the channels are not in the document
+    EXPECT_TRUE(columns["sections"]["data"].contains("channel_count"));
+    EXPECT_EQ(columns["errors"][1]["cause"], "file");
+    for (int r : {0, 2})
+        EXPECT_TRUE(std::equal(counts.begin(), counts.end(), rows.begin() + r * MAX_CHANNELS));
+    EXPECT_TRUE(std::all_of(rows.begin() + MAX_CHANNELS, rows.begin() + 2 * MAX_CHANNELS,
+                            [](int32_t v) { return v == 0; }));
+    // Names that do not exist fail the call, before any file is read.
+    for (const char *bulk : {"data.nothing", "parameters.channels"}) {
+        Json refused = taken(vorufi_inspect_read_columns(names, "spc", data, nullptr, 0, bulk,
+                                                         rows.data(), 4));
+        EXPECT_EQ(refused["cause"], "usage") << bulk;
+    }
+    EXPECT_EQ(taken(vorufi_inspect_read_columns(names, nullptr, nullptr, nullptr, 0, nullptr,
+                                                nullptr, 0))["cause"],
+              "usage");
 }
 
 TEST(Inspect, SectionsAreChosenAndOldFilesMarkTheirSubstitutes) {
