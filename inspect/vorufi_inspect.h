@@ -77,6 +77,25 @@ char *vorufi_inspect_call_failure(const char *path, const char *export_name, int
    a current file) run as above on "path", the file's full path. */
 char *vorufi_inspect_upgrading(const char *path, const char *kind);
 
+/* Brings the files of the NULL-terminated `paths` to the version this
+   release writes, as `vorufi upgrade FILE...` does, in the command's
+   words: {"files": [{"path", "kind", "before", "after", "status",
+   "message", "warning"}], "counts": {"upgraded", "already current",
+   "failed", "warnings"}}, the files in the order given (a file named
+   twice once). "status" is "upgraded", "current", "would upgrade" or
+   "failed"; "kind" is the kind's name (null when none was told);
+   "before" and "after" are the versions as `show` gives them (null when
+   not read: "after" is the written version for "would upgrade"); "message"
+   is the reason of a failure (else null) and "warning" what the upgrade
+   could not keep whole (else null). A directory or a symbolic link
+   fails, with the command's reason. The replacements are made durable
+   together, a bounded batch at a time, each file all or nothing (the old
+   one or the new one, whatever happens). With VORUFI_INSPECT_DRY_RUN in
+   `flags` nothing is written and "counts" has "would upgrade" in place
+   of "upgraded". */
+#define VORUFI_INSPECT_DRY_RUN 4u
+char *vorufi_inspect_upgrade_batch(const char *const *paths, unsigned flags);
+
 void vorufi_inspect_free(char *json);
 
 #ifdef __cplusplus
