@@ -40,17 +40,6 @@ struct Job {
     std::string warning; // what the upgrade could not keep whole
 };
 
-const Kind *upgradable_kind_of(const fs::path &path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const Kind &kind : kinds())
-        if (kind.upgrade)
-            for (std::string_view e : kind.extensions)
-                if (e == ext) return &kind;
-    return nullptr;
-}
-
 struct Found {
     std::vector<Job> jobs;
     std::vector<fs::path> links_skipped;
@@ -58,50 +47,13 @@ struct Found {
 };
 
 Found find_jobs(const std::vector<std::string> &paths, bool recursive) {
+    UpgradeTargets targets =
+        find_upgrades(paths, recursive, [] { return interrupting_signal() != 0; });
     Found found;
-    // One job per file, however often it is named: keyed by its path with
-    // every link resolved (for a walked file, that of the walk's root, as
-    // the walk follows no link below it).
-    std::set<fs::path> seen;
-    auto canonical = [](const fs::path &path) {
-        std::error_code ec;
-        fs::path key = fs::weakly_canonical(fs::absolute(path), ec);
-        return ec ? path : key;
-    };
-    auto add = [&](const fs::path &path, const fs::path &key) {
-        if (seen.insert(key).second) found.jobs.push_back({path, Outcome::not_run, {}, {}});
-    };
-    auto refuse = [&](const fs::path &path, std::string reason) {
-        found.refused.push_back({path, Outcome::failed, std::move(reason), {}});
-    };
-    for (const std::string &given : paths) {
-        fs::path path(given);
-        std::error_code ec;
-        auto status = fs::symlink_status(path, ec);
-        if (fs::is_symlink(status)) {
-            refuse(path, fs::is_directory(fs::status(path, ec))
-                             ? "is a symbolic link, which is not followed; name the directory "
-                               "itself"
-                             : "is a symbolic link, which is not followed; name the file itself");
-        } else if (!fs::exists(status)) {
-            refuse(path, "no such file");
-        } else if (fs::is_directory(fs::status(path, ec))) {
-            if (!recursive) {
-                refuse(path, "is a directory (give -r to walk it)");
-                continue;
-            }
-            Walk walked =
-                walk(path, [](const fs::path &p) { return upgradable_kind_of(p) != nullptr; });
-            for (const auto &[dir, reason] : walked.unreadable)
-                refuse(dir, fmt::format("cannot be read: {}", reason));
-            fs::path root = canonical(path);
-            for (const fs::path &f : walked.files) add(f, root / f.lexically_relative(path));
-            found.links_skipped.insert(found.links_skipped.end(), walked.links.begin(),
-                                       walked.links.end());
-        } else {
-            add(path, canonical(path));
-        }
-    }
+    for (fs::path &f : targets.files) found.jobs.push_back({std::move(f), Outcome::not_run, {}, {}});
+    for (Noted &n : targets.refused)
+        found.refused.push_back({std::move(n.path), Outcome::failed, std::move(n.note), {}});
+    found.links_skipped = std::move(targets.links_skipped);
     return found;
 }
 

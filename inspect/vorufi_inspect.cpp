@@ -2,10 +2,12 @@
 // Nothing thrown inside leaves through it.
 #include "vorufi_inspect.h"
 
+#include "batch.h"
 #include "report.h"
 #include "vorufi/vorufi.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -125,11 +127,32 @@ Json kinds_json() {
               {"FI_SIZE_FAILED", FI_SIZE_FAILED}}},
             {"status_bytes", sizeof(fi_status)},
             {"default_encoding", default_encoding_name},
+            {"export_formats", export_formats},
             {"constants",
              {{"MAX_CHANNELS", MAX_CHANNELS},
               {"CHANNEL_DATA_OFFSET", CHANNEL_DATA_OFFSET},
               {"SPC_LABEL_SIZE", SPC_LABEL_SIZE},
               {"MIN_FORMAT_VERSION", float_json(MIN_FORMAT_VERSION)}}}};
+}
+
+Json paths_json(const std::vector<std::filesystem::path> &paths) {
+    Json out = Json::array();
+    for (const std::filesystem::path &p : paths) out.push_back(p.string());
+    return out;
+}
+
+Json noted_json(const std::vector<Noted> &noted) {
+    Json out = Json::array();
+    for (const Noted &n : noted) out.push_back({{"path", n.path.string()}, {"message", n.note}});
+    return out;
+}
+
+std::string export_format(const char *format) {
+    std::string name = format;
+    if (std::find(export_formats.begin(), export_formats.end(), name) == export_formats.end())
+        throw UsageError(fmt::format("unknown export format '{}' (known: {})", name,
+                                     fmt::join(export_formats, ", ")));
+    return name;
 }
 
 } // namespace
@@ -228,6 +251,52 @@ char *vorufi_inspect_upgrading(const char *path, const char *kind) {
     return answer(path, [&] {
         if (!path) throw UsageError("no path");
         return upgrading_json(path, kind_given(kind));
+    });
+}
+
+char *vorufi_inspect_upgrade_files(const char *const *paths) {
+    return answer(nullptr, [&] {
+        if (!paths) throw UsageError("no paths");
+        std::vector<std::string> given;
+        for (const char *const *p = paths; *p; ++p) given.emplace_back(*p);
+        UpgradeTargets found = find_upgrades(given, true, [] { return false; });
+        return Json{{"files", paths_json(found.files)},
+                    {"failed", noted_json(found.refused)},
+                    {"links_skipped", paths_json(found.links_skipped)}};
+    });
+}
+
+char *vorufi_inspect_export_plan(const char *root, const char *out_dir, const char *format) {
+    return answer(root, [&] {
+        if (!root || !out_dir || !format) throw UsageError("no root, output directory or format");
+        ExportOptions options;
+        options.format = export_format(format);
+        ExportPlan plan = plan_export_tree(root, out_dir, options.format, [] { return false; });
+        std::string note = default_calibration_note(options);
+        Json exports = Json::array();
+        for (const ExportJob &j : plan.jobs)
+            exports.push_back({{"path", j.source.string()}, {"target", j.target.string()}});
+        return Json{{"exports", exports},
+                    {"failed", noted_json(plan.failed)},
+                    {"links_skipped", paths_json(plan.links)},
+                    {"calibration_note", note.empty() ? Json(nullptr) : Json(note)}};
+    });
+}
+
+char *vorufi_inspect_export(const char *path, const char *target, const char *format,
+                            unsigned flags) {
+    return answer(path, [&] {
+        if (!path || !target || !format) throw UsageError("no path, target or format");
+        if (flags & ~VORUFI_INSPECT_FORCE) throw UsageError("unknown flags");
+        ExportOptions options;
+        options.format = export_format(format);
+        options.force = (flags & VORUFI_INSPECT_FORCE) != 0;
+        ExportJob job{path, target, false, false, {}};
+        run_export(job, options, nullptr);
+        return Json{{"path", path},
+                    {"target", target},
+                    {"status", job.failed ? "failed" : "exported"},
+                    {"message", job.failed ? Json(job.note) : Json(nullptr)}};
     });
 }
 
