@@ -92,7 +92,9 @@ public:
 
     void upgrade(size_t i, uint64_t size) {
         UpgradeJob &job = jobs_[i];
-        std::shared_ptr<Batch> batch = join(size);
+        std::shared_ptr<Batch> full;
+        std::shared_ptr<Batch> batch = join(size, full);
+        if (full) commit(*full);
         frame::GroupCommit::Staged staged{FI_OK, false};
         try {
             fs::path full = fs::absolute(job.path).lexically_normal();
@@ -120,11 +122,14 @@ private:
         bool closed = false;
     };
 
-    std::shared_ptr<Batch> join(uint64_t size) {
+    // The batch to stage into; `full`, the batch this closes when no
+    // staging into it is under way any more, for the caller to commit.
+    std::shared_ptr<Batch> join(uint64_t size, std::shared_ptr<Batch> &full) {
         std::lock_guard lock(mutex_);
         if (current_->files >= frame::GroupCommit::kMostFiles ||
             current_->bytes >= frame::GroupCommit::kMostBytes) {
             current_->closed = true;
+            if (current_->in_flight == 0) full = current_;
             current_ = std::make_shared<Batch>();
         }
         ++current_->files;
