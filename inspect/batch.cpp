@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "report.h"
+#include "upgrades.h"
 #include "vorufi/spc.h"
 
 #include <fmt/format.h>
@@ -303,19 +304,9 @@ UpgradeTargets find_upgrades(const std::vector<std::string> &paths, bool recursi
     for (const std::string &given : paths) {
         fs::path path(given);
         std::error_code ec;
-        auto status = fs::symlink_status(path, ec);
-        if (fs::is_symlink(status)) {
-            refuse(path, fs::is_directory(fs::status(path, ec))
-                             ? "is a symbolic link, which is not followed; name the directory "
-                               "itself"
-                             : "is a symbolic link, which is not followed; name the file itself");
-        } else if (!fs::exists(status)) {
-            refuse(path, "no such file");
+        if (std::string reason = named_path_refusal(path, recursive); !reason.empty()) {
+            refuse(path, std::move(reason));
         } else if (fs::is_directory(fs::status(path, ec))) {
-            if (!recursive) {
-                refuse(path, "is a directory (give -r to walk it)");
-                continue;
-            }
             Walk walked = walk_tree(
                 path, [](const fs::path &p) { return upgradable_kind_of(p) != nullptr; }, stopped);
             for (const auto &[dir, reason] : walked.unreadable)

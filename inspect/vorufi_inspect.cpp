@@ -4,17 +4,21 @@
 
 #include "batch.h"
 #include "report.h"
+#include "upgrades.h"
 #include "vorufi/vorufi.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <set>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -153,6 +157,71 @@ std::string export_format(const char *format) {
         throw UsageError(fmt::format("unknown export format '{}' (known: {})", name,
                                      fmt::join(export_formats, ", ")));
     return name;
+}
+
+// The threads an upgrade of many files spreads over: enough to keep the
+// disk busy between syncs, few enough beside a caller's own workers.
+constexpr unsigned kUpgradeThreads = 4;
+
+Json upgrade_batch_json(const char *const *paths, bool dry_run) {
+    std::vector<UpgradeJob> jobs, refused;
+    std::set<std::filesystem::path> seen;
+    for (const char *const *p = paths; *p; ++p) {
+        std::filesystem::path path(*p);
+        std::error_code ec;
+        std::filesystem::path key = std::filesystem::weakly_canonical(std::filesystem::absolute(path), ec);
+        if (!seen.insert(ec ? path : key).second) continue;
+        jobs.emplace_back(path);
+        if (std::string reason = named_path_refusal(path, false); !reason.empty()) {
+            jobs.back().outcome = Outcome::failed;
+            jobs.back().note = std::move(reason);
+        }
+    }
+    std::vector<size_t> taken;
+    std::vector<UpgradeJob> to_take;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (jobs[i].outcome == Outcome::not_run) {
+            taken.push_back(i);
+            to_take.push_back(std::move(jobs[i]));
+        }
+    upgrade_files(to_take, dry_run,
+                  [](const std::vector<size_t> &order, const std::function<void(size_t)> &run) {
+                      std::atomic<size_t> next{0};
+                      std::vector<std::thread> workers;
+                      size_t count = std::min<size_t>(kUpgradeThreads, order.size());
+                      for (size_t w = 0; w < count; ++w)
+                          workers.emplace_back([&] {
+                              for (size_t i; (i = next.fetch_add(1)) < order.size();) run(order[i]);
+                          });
+                      for (std::thread &t : workers) t.join();
+                  });
+    for (size_t k = 0; k < taken.size(); ++k) jobs[taken[k]] = std::move(to_take[k]);
+
+    Json files = Json::array();
+    size_t upgraded = 0, current = 0, failed = 0, warned = 0;
+    auto text_or_null = [](const std::string &s) { return s.empty() ? Json(nullptr) : Json(s); };
+    auto version = [](const std::optional<float> &v) { return v ? float_json(*v) : Json(nullptr); };
+    for (const UpgradeJob &job : jobs) {
+        const bool failure = job.outcome == Outcome::failed;
+        upgraded += job.outcome == Outcome::upgraded || job.outcome == Outcome::would_upgrade;
+        current += job.outcome == Outcome::current;
+        failed += failure;
+        const bool warning = !job.warning.empty() && !failure;
+        warned += warning;
+        files.push_back({{"path", job.path.string()},
+                         {"kind", job.kind ? Json(std::string(job.kind->name)) : Json(nullptr)},
+                         {"before", version(job.before)},
+                         {"after", version(job.after)},
+                         {"status", outcome_word(job.outcome)},
+                         {"message", failure ? text_or_null(job.note) : Json(nullptr)},
+                         {"warning", warning ? Json(job.warning) : Json(nullptr)}});
+    }
+    return Json{{"files", std::move(files)},
+                {"counts",
+                 {{dry_run ? "would upgrade" : "upgraded", upgraded},
+                  {"already current", current},
+                  {"failed", failed},
+                  {"warnings", warned}}}};
 }
 
 } // namespace
@@ -297,6 +366,14 @@ char *vorufi_inspect_export(const char *path, const char *target, const char *fo
                     {"target", target},
                     {"status", job.failed ? "failed" : "exported"},
                     {"message", job.failed ? Json(job.note) : Json(nullptr)}};
+    });
+}
+
+char *vorufi_inspect_upgrade_batch(const char *const *paths, unsigned flags) {
+    return answer(nullptr, [&] {
+        if (!paths) throw UsageError("no paths");
+        if (flags & ~VORUFI_INSPECT_DRY_RUN) throw UsageError("unknown flags");
+        return upgrade_batch_json(paths, (flags & VORUFI_INSPECT_DRY_RUN) != 0);
     });
 }
 
