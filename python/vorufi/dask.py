@@ -89,41 +89,15 @@ def get_client(client=None):
 
 def _upgrade_task(name, paths):
     try:
-        if _upgrade_batch is None:
-            rows = _upgrade_each(paths)
-        else:
-            document = _document("vorufi_inspect_upgrade_batch",
-                                 _upgrade_batch(_path_array(paths), 0))
-            if "error" in document:
-                _raise(document)
-            rows = document["files"]
+        document = _document("vorufi_inspect_upgrade_batch",
+                             _upgrade_batch(_path_array(paths), 0))
+        if "error" in document:
+            _raise(document)
+        rows = document["files"]
     except Exception as e:
         raise _failing_task(name, paths, e) from e
     worker = _worker_name()
     return [dict({c: row.get(c) for c in UPGRADE_COLUMNS}, worker=worker) for row in rows]
-
-
-def _upgrade_each(paths):
-    """Rows as the batch call gives them, from the one-file calls, for an
-    inspector that does not have the batch call yet."""
-    from ._native import run_calls
-    rows = []
-    for path in dict.fromkeys(paths):
-        row = {"path": path, "kind": None, "before": None, "after": None, "status": "failed",
-               "message": None, "warning": None}
-        try:
-            before = inspect("vorufi_inspect_identify", encoded_path(path), None)
-            row.update(kind=before["kind"], before=before["version"])
-            plan = inspect("vorufi_inspect_upgrading", encoded_path(path), None)
-            run_calls(plan["calls"], plan["path"])
-            after = inspect("vorufi_inspect_identify", encoded_path(path), None)
-            row.update(after=after["version"],
-                       status="current" if plan["current"] else "upgraded")
-        except FileError as e:
-            prefix = f"{path}: "
-            row["message"] = str(e)[len(prefix):] if str(e).startswith(prefix) else str(e)
-        rows.append(row)
-    return rows
 
 
 def _upgrade_files_task(paths):
