@@ -116,30 +116,7 @@ void stop_on_interrupt() {
 int interrupting_signal() { return interrupt_signal; }
 
 Walk walk(const fs::path &root, bool (*wanted)(const fs::path &)) {
-    Walk found;
-    std::vector<fs::path> pending{root};
-    while (!pending.empty() && !interrupting_signal()) {
-        fs::path dir = std::move(pending.back());
-        pending.pop_back();
-        std::error_code ec;
-        fs::directory_iterator it(dir, ec), end;
-        for (; !ec && it != end; it.increment(ec)) {
-            const fs::directory_entry &entry = *it;
-            std::error_code type_ec;
-            if (entry.is_symlink(type_ec)) {
-                if (wanted(entry.path())) found.links.push_back(entry.path());
-            } else if (entry.is_directory(type_ec)) {
-                pending.push_back(entry.path());
-            } else if (entry.is_regular_file(type_ec) && wanted(entry.path())) {
-                found.files.push_back(entry.path());
-            }
-        }
-        // A directory that cannot be read is a failure, not a silent gap.
-        if (ec) found.unreadable.emplace_back(dir, ec.message());
-    }
-    std::sort(found.files.begin(), found.files.end(), natural_less);
-    std::sort(found.links.begin(), found.links.end(), natural_less);
-    return found;
+    return walk_tree(root, wanted, [] { return interrupting_signal() != 0; });
 }
 
 namespace {
@@ -321,229 +298,25 @@ int diff(const std::string &a, const std::string &b, const Common &common) {
 
 namespace {
 
-// Why `output` could not be written: the system's reason where the failed
-// call left one, else what the path is.
-std::string unwritable(const std::string &output, int code) {
-    std::error_code ec;
-    fs::path parent = fs::path(output).parent_path();
-    if (fs::is_directory(output, ec)) code = EISDIR;
-    else if (!parent.empty() && !fs::is_directory(parent, ec)) code = ENOENT;
-    if (code == 0) return fmt::format("{}: cannot be written", output);
-    return fmt::format("{}: cannot be written: {}", output, system_reason(code));
-}
-
-struct Channels {
-    std::vector<int32_t> values;
-};
-
-Channels read_channels(const Identified &id, const std::string &path) {
-    auto sections = select_sections(*id.kind, {"data"});
-    SectionValues data = read_section(id, path, *sections.front());
-    const FieldValue &channels = data.fields.at(1);
-    Channels out;
-    out.values.resize(channels.bytes.size() / 4);
-    if (!channels.bytes.empty())
-        std::memcpy(out.values.data(), channels.bytes.data(), channels.bytes.size());
-    return out;
-}
-
-// The spectrum's label when the kind describes one, else the file's stem;
-// at most 64 characters of one line, each run of control characters (a
-// line break, a tab) one space so that words stay apart.
-std::string title_of(const Identified &id, const std::string &path) {
-    std::string title = fs::path(path).stem().string();
-    for (const frame::Section *s : id.kind->sections())
-        for (size_t i = 0; i < s->rows.size(); ++i)
-            if (std::string_view(s->rows[i].place.name) == "spect_label") {
-                SectionValues v = read_section(id, path, *s);
-                Json label = v.fields[i].value();
-                if (label.is_array() && !label.empty()) label = label.front();
-                if (label.is_string() && !label.get<std::string>().empty())
-                    title = label.get<std::string>();
-            }
-    std::string clean;
-    for (unsigned char c : title) {
-        bool control = c < 0x20 || c == 0x7F;
-        if (!control)
-            clean += static_cast<char>(c);
-        else if (!clean.empty() && clean.back() != ' ')
-            clean += ' ';
-    }
-    if (clean.size() > 64) clean.resize(64);
-    while (!clean.empty() && clean.back() == ' ') clean.pop_back();
-    return clean;
-}
-
-std::string msa_text(const std::string &title, const Channels &channels, const ExportOptions &o) {
-    std::string out;
-    auto line = [&](std::string_view keyword, const std::string &value) {
-        out += fmt::format("{:<13}: {}\r\n", keyword, value);
-    };
-    line("#FORMAT", "EMSA/MAS Spectral Data File");
-    line("#VERSION", "1.0");
-    line("#TITLE", title);
-    line("#DATE", "");
-    line("#TIME", "");
-    line("#OWNER", "");
-    line("#NPOINTS", std::to_string(channels.values.size()));
-    line("#NCOLUMNS", "1");
-    line("#XUNITS", "eV");
-    line("#YUNITS", "counts");
-    line("#DATATYPE", "Y");
-    line("#XPERCHAN", fmt::format("{}", o.ev_per_channel));
-    line("#OFFSET", fmt::format("{}", o.offset_ev));
-    // The workstation's spectra are taken on the SEM; EDS_SEM, rather than
-    // the bare EDS, makes common readers load an EDS SEM spectrum.
-    line("#SIGNALTYPE", "EDS_SEM");
-    line("#SPECTRUM", "Spectral Data Starts Here");
-    for (int32_t v : channels.values) out += fmt::format("{}\r\n", v);
-    line("#ENDOFDATA", "End Of Data and File");
-    return out;
-}
-
-// The text export of the library, to a file or through a scratch file to
-// standard output.
-void write_csv(const Channels &channels, const std::string &output, const std::string &path) {
-    auto count = static_cast<int32_t>(channels.values.size());
-    if (!output.empty()) {
-        errno = 0;
-        if (spc2csv(output.c_str(), channels.values.data(), count) != FI_OK)
-            throw FileError(unwritable(output, errno));
-        return;
-    }
-    // A private directory of its own: nothing another user made is written through.
-    std::string scratch_template = (fs::temp_directory_path() / "vorufi-XXXXXX").string();
-    if (!::mkdtemp(scratch_template.data()))
-        throw FileError(fmt::format("{}: no scratch directory for the channel text", path));
-    fs::path scratch_dir = scratch_template;
-    fs::path scratch = scratch_dir / "channels.csv";
-    fi_status status = spc2csv(scratch.c_str(), channels.values.data(), count);
-    std::string text;
-    if (status == FI_OK) {
-        std::ifstream in(scratch, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    std::error_code ec;
-    fs::remove_all(scratch_dir, ec);
-    if (status != FI_OK)
-        throw FileError(fmt::format("{}: the channel text could not be made", path));
-    std::cout << text;
-}
-
-// The export of one spectrum; a failure throws.
-void export_file(const std::string &path, const ExportOptions &options, const Common &common) {
-    Identified id = whole_file(path, common.kind);
-    if (id.kind->name != "spc")
-        throw FileError(fmt::format("{}: is a {}; only spectra export", path, id.kind->title));
-    std::error_code ec;
-    if (!options.output.empty() && fs::equivalent(path, options.output, ec))
-        throw UsageError(fmt::format("{}: the output would replace the spectrum itself", path));
-    Channels channels = read_channels(id, path);
-    if (options.format == "csv") {
-        write_csv(channels, options.output, path);
-        return;
-    }
-    std::string text = msa_text(title_of(id, path), channels, options);
-    if (options.output.empty()) {
-        std::cout << text;
-        return;
-    }
-    errno = 0;
-    std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
-    int open_error = out ? 0 : errno;
-    out << text;
-    out.close();
-    if (!out) throw FileError(unwritable(options.output, open_error ? open_error : errno));
-}
-
 // The files keep no calibration whose meaning is known: the axis is the
 // caller's, and a default one is said so (once an export has it).
 void note_default_calibration(const ExportOptions &options) {
-    if (options.format == "msa" && !options.ev_per_channel_given)
-        report(fmt::format("warning: no --ev-per-channel given: the MSA axis is {} eV per "
-                           "channel, which the files do not say",
-                           options.ev_per_channel));
-}
-
-bool spectrum_named(const fs::path &p) {
-    static const Kind *const spectra = kind_named("spc");
-    return has_extension_of(*spectra, p);
-}
-
-// One export of the tree; `note` the reason it failed.
-struct ExportJob {
-    fs::path source, target;
-    bool done = false, failed = false;
-    std::string note;
-};
-
-void run_export(ExportJob &job, const ExportOptions &options, const Common &common) {
-    job.failed = true;
-    std::error_code ec;
-    fs::create_directories(job.target.parent_path(), ec);
-    if (ec) {
-        job.note = fmt::format("{}: cannot be written: {}", job.target.parent_path().string(),
-                               ec.message());
-        return;
-    }
-    // The target is claimed before it is written, so that no file is replaced
-    // without --force, not even one made meanwhile.
-    bool claimed = false;
-    if (!options.force) {
-        int fd = ::open(job.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            job.note = errno == EEXIST
-                           ? fmt::format("{}: already exists (give --force to replace it)",
-                                         job.target.string())
-                           : unwritable(job.target.string(), errno);
-            return;
-        }
-        ::close(fd);
-        claimed = true;
-    }
-    ExportOptions one = options;
-    one.output = job.target.string();
-    try {
-        export_file(job.source.string(), one, common);
-        job.failed = false;
-    } catch (const std::exception &e) {
-        // A message about the spectrum begins with its path, which the summary gives.
-        std::string message = e.what(), prefix = job.source.string() + ": ";
-        job.note = message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
-        if (claimed) fs::remove(job.target, ec);
-    }
-    job.done = true;
+    if (std::string note = default_calibration_note(options); !note.empty())
+        report("warning: " + note);
 }
 
 int export_tree(const std::string &root, const ExportOptions &options, const Common &common) {
-    std::error_code ec;
-    if (!fs::is_directory(root, ec))
-        throw UsageError(fmt::format("{}: is not a directory (-r exports a tree)", root));
     stop_on_interrupt();
-    Walk walked = walk(root, spectrum_named);
+    ExportPlan plan = plan_export_tree(root, options.output_dir, options.format,
+                                       [] { return interrupting_signal() != 0; });
     BatchSummary summary;
-    for (const auto &[dir, reason] : walked.unreadable)
-        summary.failed.push_back({dir, fmt::format("cannot be read: {}", reason)});
-    const std::string extension = "." + options.format;
-    std::vector<ExportJob> jobs;
-    std::map<fs::path, fs::path> first_of_target; // x.spc and x.SPC would both be x.csv
+    summary.failed = std::move(plan.failed);
+    std::vector<ExportJob> &jobs = plan.jobs;
     std::vector<fs::path> sources;
-    for (const fs::path &source : walked.files) {
-        fs::path target = fs::path(options.output_dir) /
-                          source.lexically_relative(root).replace_extension(extension);
-        auto [at, fresh] = first_of_target.emplace(target, source);
-        if (!fresh) {
-            summary.failed.push_back(
-                {source, fmt::format("its export would be {}, as that of {}", target.string(),
-                                     at->second.string())});
-            continue;
-        }
-        jobs.push_back({source, target, false, false, {}});
-        sources.push_back(source);
-    }
+    for (const ExportJob &j : jobs) sources.push_back(j.source);
     const bool progress = ::isatty(STDERR_FILENO) && !jobs.empty();
     run_batch(by_directory_in_turn(sources), options.jobs, progress,
-              [&](size_t i) { run_export(jobs[i], options, common); });
+              [&](size_t i) { run_export(jobs[i], options, common.kind); });
 
     size_t exported = 0;
     for (const ExportJob &j : jobs) {
@@ -553,7 +326,7 @@ int export_tree(const std::string &root, const ExportOptions &options, const Com
     }
     if (exported) note_default_calibration(options);
     summary.counts = {{"exported", exported}};
-    summary.links_skipped = std::move(walked.links);
+    summary.links_skipped = std::move(plan.links);
     report_failures(summary);
     return print_summary(summary, true);
 }
@@ -562,7 +335,7 @@ int export_tree(const std::string &root, const ExportOptions &options, const Com
 
 int export_spectrum(const std::string &path, const ExportOptions &options, const Common &common) {
     if (options.recursive) return export_tree(path, options, common);
-    export_file(path, options, common);
+    export_file(path, options, common.kind);
     note_default_calibration(options);
     return 0;
 }

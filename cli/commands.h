@@ -5,6 +5,7 @@
 // an interrupted upgrade stopped early.
 #pragma once
 
+#include "batch.h"
 #include "kinds.h"
 #include "sections.h"
 
@@ -36,20 +37,6 @@ int show(const std::string &path, const std::vector<std::string> &sections, bool
 // 0 the same, 1 different; a file that cannot be compared throws (exit 2).
 int diff(const std::string &a, const std::string &b, const Common &common);
 
-struct ExportOptions {
-    std::string format = "csv";
-    std::string output; // empty: standard output
-    double ev_per_channel = 10.0;
-    double offset_ev = 0.0;
-    bool ev_per_channel_given = false; // else the default is said on standard error
-    // -r: every spectrum under the directory `path`, exported into the
-    // same place under output_dir, `jobs` at a time; an export already
-    // there is a failure unless `force`.
-    bool recursive = false;
-    std::string output_dir;
-    int jobs = 1;
-    bool force = false;
-};
 int export_spectrum(const std::string &path, const ExportOptions &options, const Common &common);
 
 // Refuses a name whose extension is another kind's unless `force`.
@@ -65,14 +52,7 @@ struct UpgradeOptions {
 // version this release writes; a summary on standard output.
 int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options);
 
-// What a walk of a directory found, each list in natural order. Symbolic
-// links are listed, not followed.
-struct Walk {
-    std::vector<std::filesystem::path> files; // regular files that `wanted` takes
-    std::vector<std::filesystem::path> links; // links whose names `wanted` takes
-    // Directories that could not be read, with the reason.
-    std::vector<std::pair<std::filesystem::path, std::string>> unreadable;
-};
+// walk_tree() stopping at Ctrl-C.
 Walk walk(const std::filesystem::path &root, bool (*wanted)(const std::filesystem::path &));
 
 // True once SIGINT or SIGTERM has come, after stop_on_interrupt().
@@ -93,10 +73,6 @@ std::vector<size_t> by_directory_in_turn(const std::vector<std::filesystem::path
 void run_batch(const std::vector<size_t> &order, int jobs, bool progress,
                const std::function<void(size_t)> &run);
 
-struct Noted {
-    std::filesystem::path path;
-    std::string note;
-};
 struct BatchSummary {
     std::vector<std::pair<std::string, size_t>> counts; // before "failed", in order
     std::vector<Noted> failed, warned;

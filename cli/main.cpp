@@ -128,7 +128,7 @@ int main(int argc, char **argv) {
         ->add_option("--format", export_options.format,
                      "csv (the library's own) or msa (EMSA/MSA 1.0, titled with the spectrum's "
                      "label, at most 64 characters on one line)")
-        ->check(CLI::IsMember({"csv", "msa"}))
+        ->check(CLI::IsMember(export_formats))
         ->capture_default_str();
     auto *export_output = export_cmd->add_option("-o,--output", export_options.output,
                                                  "Output file (default: standard output)");

@@ -11,6 +11,7 @@
 // Ctrl-C (or SIGTERM) lets the files in flight finish, takes no more, and
 // prints the summary so far; the status is then 128 + the signal.
 #include "commands.h"
+#include "upgrades.h"
 
 #include <fmt/format.h>
 
@@ -31,25 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Outcome { not_run, upgraded, would_upgrade, current, failed };
-
-struct Job {
-    fs::path path;
-    Outcome outcome = Outcome::not_run;
-    std::string note;    // the reason of a failure; the old version otherwise
-    std::string warning; // what the upgrade could not keep whole
-};
-
-const Kind *upgradable_kind_of(const fs::path &path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const Kind &kind : kinds())
-        if (kind.upgrade)
-            for (std::string_view e : kind.extensions)
-                if (e == ext) return &kind;
-    return nullptr;
-}
+using Job = UpgradeJob;
 
 struct Found {
     std::vector<Job> jobs;
@@ -58,107 +41,14 @@ struct Found {
 };
 
 Found find_jobs(const std::vector<std::string> &paths, bool recursive) {
+    UpgradeTargets targets =
+        find_upgrades(paths, recursive, [] { return interrupting_signal() != 0; });
     Found found;
-    // One job per file, however often it is named: keyed by its path with
-    // every link resolved (for a walked file, that of the walk's root, as
-    // the walk follows no link below it).
-    std::set<fs::path> seen;
-    auto canonical = [](const fs::path &path) {
-        std::error_code ec;
-        fs::path key = fs::weakly_canonical(fs::absolute(path), ec);
-        return ec ? path : key;
-    };
-    auto add = [&](const fs::path &path, const fs::path &key) {
-        if (seen.insert(key).second) found.jobs.push_back({path, Outcome::not_run, {}, {}});
-    };
-    auto refuse = [&](const fs::path &path, std::string reason) {
-        found.refused.push_back({path, Outcome::failed, std::move(reason), {}});
-    };
-    for (const std::string &given : paths) {
-        fs::path path(given);
-        std::error_code ec;
-        auto status = fs::symlink_status(path, ec);
-        if (fs::is_symlink(status)) {
-            refuse(path, fs::is_directory(fs::status(path, ec))
-                             ? "is a symbolic link, which is not followed; name the directory "
-                               "itself"
-                             : "is a symbolic link, which is not followed; name the file itself");
-        } else if (!fs::exists(status)) {
-            refuse(path, "no such file");
-        } else if (fs::is_directory(fs::status(path, ec))) {
-            if (!recursive) {
-                refuse(path, "is a directory (give -r to walk it)");
-                continue;
-            }
-            Walk walked =
-                walk(path, [](const fs::path &p) { return upgradable_kind_of(p) != nullptr; });
-            for (const auto &[dir, reason] : walked.unreadable)
-                refuse(dir, fmt::format("cannot be read: {}", reason));
-            fs::path root = canonical(path);
-            for (const fs::path &f : walked.files) add(f, root / f.lexically_relative(path));
-            found.links_skipped.insert(found.links_skipped.end(), walked.links.begin(),
-                                       walked.links.end());
-        } else {
-            add(path, canonical(path));
-        }
-    }
+    for (fs::path &f : targets.files) found.jobs.emplace_back(std::move(f));
+    for (Noted &n : targets.refused)
+        found.refused.emplace_back(std::move(n.path), Outcome::failed, std::move(n.note));
+    found.links_skipped = std::move(targets.links_skipped);
     return found;
-}
-
-// The bytes of its own full path that a kind's file keeps (its file_name
-// field, less the NUL); 0 for a kind that keeps none.
-size_t stored_path_capacity(const Kind &kind) {
-    for (const frame::Section *s : kind.sections())
-        for (const frame::Row &row : s->rows)
-            if (row.place.name && std::string_view(row.place.name) == "file_name")
-                return row.place.width - 1u;
-    return 0;
-}
-
-void run_job(Job &job, bool dry_run) {
-    job.outcome = Outcome::failed;
-    try {
-        Identified id = identify(job.path, nullptr);
-        if (!id.kind->upgrade) {
-            job.note = id.kind->no_upgrade_note();
-            return;
-        }
-        if (!id.damage.empty()) {
-            job.note = "damaged: " + id.damage.front();
-            return;
-        }
-        if (id.current()) {
-            job.outcome = Outcome::current;
-            return;
-        }
-        job.note = fmt::format("{} to {}", float_text(id.probe.version),
-                               float_text(id.kind->written_version));
-        // The stored file name is the file's full path, not how it was named here.
-        fs::path full = fs::absolute(job.path).lexically_normal();
-        if (size_t capacity = stored_path_capacity(*id.kind);
-            capacity && full.native().size() > capacity)
-            job.warning = fmt::format("its full path ({} bytes) is longer than the {} bytes the "
-                                      "file keeps of it: the stored file name {} cut short",
-                                      full.native().size(), capacity, dry_run ? "would be" : "is");
-        if (dry_run) {
-            job.outcome = Outcome::would_upgrade;
-            return;
-        }
-        if (fi_status status = id.kind->upgrade(full.c_str()); status != FI_OK)
-            throw call_failure(job.path.string(), Doing::upgrading, id.kind->name, status);
-        Identified after = identify(job.path, id.kind);
-        if (!after.current()) {
-            job.note = fmt::format("the upgrade left version {}", float_text(after.probe.version));
-            return;
-        }
-        job.outcome = Outcome::upgraded;
-    } catch (const FileError &e) {
-        // identify()'s message begins with the path, which the summary gives.
-        std::string message = e.what();
-        std::string prefix = job.path.string() + ": ";
-        job.note = message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
-        job.outcome = Outcome::failed;
-    }
 }
 
 } // namespace
@@ -240,10 +130,10 @@ int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options
     std::vector<Job> &jobs = found.jobs;
     // Progress goes to a terminal on standard error, wherever the summary goes.
     const bool progress = !options.quiet && ::isatty(STDERR_FILENO) && !jobs.empty();
-    std::vector<fs::path> job_paths;
-    for (const Job &j : jobs) job_paths.push_back(j.path);
-    run_batch(by_directory_in_turn(job_paths), options.jobs, progress,
-              [&](size_t i) { run_job(jobs[i], options.dry_run); });
+    upgrade_files(jobs, options.dry_run,
+                  [&](const std::vector<size_t> &order, const std::function<void(size_t)> &run) {
+                      run_batch(order, options.jobs, progress, run);
+                  });
 
     BatchSummary summary;
     for (const Job &j : found.refused) summary.failed.push_back({j.path, j.note});

@@ -2,10 +2,13 @@
 // Nothing thrown inside leaves through it.
 #include "vorufi_inspect.h"
 
+#include "batch.h"
 #include "report.h"
+#include "upgrades.h"
 #include "vorufi/vorufi.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <set>
 #include <thread>
 #include <type_traits>
 
@@ -307,11 +311,97 @@ Json kinds_json() {
               {"FI_SIZE_FAILED", FI_SIZE_FAILED}}},
             {"status_bytes", sizeof(fi_status)},
             {"default_encoding", default_encoding_name},
+            {"export_formats", export_formats},
             {"constants",
              {{"MAX_CHANNELS", MAX_CHANNELS},
               {"CHANNEL_DATA_OFFSET", CHANNEL_DATA_OFFSET},
               {"SPC_LABEL_SIZE", SPC_LABEL_SIZE},
               {"MIN_FORMAT_VERSION", float_json(MIN_FORMAT_VERSION)}}}};
+}
+
+Json paths_json(const std::vector<std::filesystem::path> &paths) {
+    Json out = Json::array();
+    for (const std::filesystem::path &p : paths) out.push_back(p.string());
+    return out;
+}
+
+Json noted_json(const std::vector<Noted> &noted) {
+    Json out = Json::array();
+    for (const Noted &n : noted) out.push_back({{"path", n.path.string()}, {"message", n.note}});
+    return out;
+}
+
+std::string export_format(const char *format) {
+    std::string name = format;
+    if (std::find(export_formats.begin(), export_formats.end(), name) == export_formats.end())
+        throw UsageError(fmt::format("unknown export format '{}' (known: {})", name,
+                                     fmt::join(export_formats, ", ")));
+    return name;
+}
+
+// The threads an upgrade of many files spreads over: enough to keep the
+// disk busy between syncs, few enough beside a caller's own workers.
+constexpr unsigned kUpgradeThreads = 4;
+
+Json upgrade_batch_json(const char *const *paths, bool dry_run) {
+    std::vector<UpgradeJob> jobs, refused;
+    std::set<std::filesystem::path> seen;
+    for (const char *const *p = paths; *p; ++p) {
+        std::filesystem::path path(*p);
+        std::error_code ec;
+        std::filesystem::path key = std::filesystem::weakly_canonical(std::filesystem::absolute(path), ec);
+        if (!seen.insert(ec ? path : key).second) continue;
+        jobs.emplace_back(path);
+        if (std::string reason = named_path_refusal(path, false); !reason.empty()) {
+            jobs.back().outcome = Outcome::failed;
+            jobs.back().note = std::move(reason);
+        }
+    }
+    std::vector<size_t> taken;
+    std::vector<UpgradeJob> to_take;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (jobs[i].outcome == Outcome::not_run) {
+            taken.push_back(i);
+            to_take.push_back(std::move(jobs[i]));
+        }
+    upgrade_files(to_take, dry_run,
+                  [](const std::vector<size_t> &order, const std::function<void(size_t)> &run) {
+                      std::atomic<size_t> next{0};
+                      std::vector<std::thread> workers;
+                      size_t count = std::min<size_t>(kUpgradeThreads, order.size());
+                      for (size_t w = 0; w < count; ++w)
+                          workers.emplace_back([&] {
+                              for (size_t i; (i = next.fetch_add(1)) < order.size();) run(order[i]);
+                          });
+                      for (std::thread &t : workers) t.join();
+                  });
+    for (size_t k = 0; k < taken.size(); ++k) jobs[taken[k]] = std::move(to_take[k]);
+
+    Json files = Json::array();
+    size_t upgraded = 0, current = 0, failed = 0, warned = 0;
+    auto text_or_null = [](const std::string &s) { return s.empty() ? Json(nullptr) : Json(s); };
+    auto version = [](const std::optional<float> &v) { return v ? float_json(*v) : Json(nullptr); };
+    for (const UpgradeJob &job : jobs) {
+        const bool failure = job.outcome == Outcome::failed;
+        upgraded += job.outcome == Outcome::upgraded || job.outcome == Outcome::would_upgrade;
+        current += job.outcome == Outcome::current;
+        failed += failure;
+        const bool warning = !job.warning.empty() && !failure;
+        warned += warning;
+        files.push_back({{"path", job.path.string()},
+                         {"kind", job.kind ? Json(std::string(job.kind->name)) : Json(nullptr)},
+                         {"before", version(job.before)},
+                         {"after", version(job.after)},
+                         {"status", outcome_word(job.outcome)},
+                         {"message", failure ? text_or_null(job.note) : Json(nullptr)},
+                         {"warning", warning ? Json(job.warning) : Json(nullptr)}});
+    }
+    return Json{{"files", std::move(files)},
+                {"counts",
+                 {{dry_run ? "would upgrade" : "upgraded", upgraded},
+                  {"already current", current},
+                  {"failed", failed},
+                  {"warnings", warned}}}};
 }
 
 } // namespace
@@ -434,6 +524,60 @@ char *vorufi_inspect_upgrading(const char *path, const char *kind) {
     return answer(path, [&] {
         if (!path) throw UsageError("no path");
         return upgrading_json(path, kind_given(kind));
+    });
+}
+
+char *vorufi_inspect_upgrade_files(const char *const *paths) {
+    return answer(nullptr, [&] {
+        if (!paths) throw UsageError("no paths");
+        std::vector<std::string> given;
+        for (const char *const *p = paths; *p; ++p) given.emplace_back(*p);
+        UpgradeTargets found = find_upgrades(given, true, [] { return false; });
+        return Json{{"files", paths_json(found.files)},
+                    {"failed", noted_json(found.refused)},
+                    {"links_skipped", paths_json(found.links_skipped)}};
+    });
+}
+
+char *vorufi_inspect_export_plan(const char *root, const char *out_dir, const char *format) {
+    return answer(root, [&] {
+        if (!root || !out_dir || !format) throw UsageError("no root, output directory or format");
+        ExportOptions options;
+        options.format = export_format(format);
+        ExportPlan plan = plan_export_tree(root, out_dir, options.format, [] { return false; });
+        std::string note = default_calibration_note(options);
+        Json exports = Json::array();
+        for (const ExportJob &j : plan.jobs)
+            exports.push_back({{"path", j.source.string()}, {"target", j.target.string()}});
+        return Json{{"exports", exports},
+                    {"failed", noted_json(plan.failed)},
+                    {"links_skipped", paths_json(plan.links)},
+                    {"calibration_note", note.empty() ? Json(nullptr) : Json(note)}};
+    });
+}
+
+char *vorufi_inspect_export(const char *path, const char *target, const char *format,
+                            unsigned flags) {
+    return answer(path, [&] {
+        if (!path || !target || !format) throw UsageError("no path, target or format");
+        if (flags & ~VORUFI_INSPECT_FORCE) throw UsageError("unknown flags");
+        ExportOptions options;
+        options.format = export_format(format);
+        options.force = (flags & VORUFI_INSPECT_FORCE) != 0;
+        ExportJob job{path, target, false, false, {}};
+        run_export(job, options, nullptr);
+        return Json{{"path", path},
+                    {"target", target},
+                    {"status", job.failed ? "failed" : "exported"},
+                    {"message", job.failed ? Json(job.note) : Json(nullptr)}};
+    });
+}
+
+char *vorufi_inspect_upgrade_batch(const char *const *paths, unsigned flags) {
+    return answer(nullptr, [&] {
+        if (!paths) throw UsageError("no paths");
+        if (flags & ~VORUFI_INSPECT_DRY_RUN) throw UsageError("unknown flags");
+        return upgrade_batch_json(paths, (flags & VORUFI_INSPECT_DRY_RUN) != 0);
     });
 }
 

@@ -21,7 +21,8 @@ extern "C" {
 /* The kinds in the order the command knows them, with their extensions,
    sizes, sections, creator calls and upgrader; the exports of vorufi32
    with the kinds of their parameters (as src/exports.list names them);
-   the status values and constants. */
+   the status values and constants; the default text encoding and the
+   export formats. */
 char *vorufi_inspect_kinds(void);
 
 /* One file as `vorufi info --json` gives it (one element of its array). */
@@ -97,6 +98,47 @@ char *vorufi_inspect_call_failure(const char *path, const char *export_name, int
    upgrade` does: {"kind", "current", "path", "calls"}, the calls (none for
    a current file) run as above on "path", the file's full path. */
 char *vorufi_inspect_upgrading(const char *path, const char *kind);
+
+/* Brings the files of the NULL-terminated `paths` to the version this
+   release writes, as `vorufi upgrade FILE...` does, in the command's
+   words: {"files": [{"path", "kind", "before", "after", "status",
+   "message", "warning"}], "counts": {"upgraded", "already current",
+   "failed", "warnings"}}, the files in the order given (a file named
+   twice once). "status" is "upgraded", "current", "would upgrade" or
+   "failed"; "kind" is the kind's name (null when none was told);
+   "before" and "after" are the versions as `show` gives them (null when
+   not read: "after" is the written version for "would upgrade"); "message"
+   is the reason of a failure (else null) and "warning" what the upgrade
+   could not keep whole (else null). A directory or a symbolic link
+   fails, with the command's reason. The replacements are made durable
+   together, a bounded batch at a time, each file all or nothing (the old
+   one or the new one, whatever happens). With VORUFI_INSPECT_DRY_RUN in
+   `flags` nothing is written and "counts" has "would upgrade" in place
+   of "upgraded". */
+#define VORUFI_INSPECT_DRY_RUN 4u
+char *vorufi_inspect_upgrade_batch(const char *const *paths, unsigned flags);
+
+/* The files that `vorufi upgrade -r PATHS...` takes, without taking them:
+   {"files": [paths], "failed": [{"path", "message"}], "links_skipped":
+   [paths]}, "failed" the paths that name nothing to upgrade, with the
+   command's reason. */
+char *vorufi_inspect_upgrade_files(const char *const *paths);
+
+/* The exports that `vorufi export -r ROOT --output-dir OUT_DIR --format
+   FORMAT` makes ("csv" or "msa"), without making them: {"exports":
+   [{"path", "target"}], "failed": [{"path", "message"}], "links_skipped":
+   [paths], "calibration_note"}, in natural order; "failed" the directories
+   that cannot be read and the spectra whose export would be another's;
+   "calibration_note" what the command warns of the MSA axis (else null). */
+char *vorufi_inspect_export_plan(const char *root, const char *out_dir, const char *format);
+
+/* One of those exports made, as the command makes it (an MSA axis of its
+   default calibration): the target claimed first, an existing one a
+   failure unless VORUFI_INSPECT_FORCE, and removed again when the export
+   fails: {"path", "target", "status": "exported" | "failed", "message"}
+   ("message" the reason of a failure without the path, else null). */
+char *vorufi_inspect_export(const char *path, const char *target, const char *format,
+                            unsigned flags);
 
 void vorufi_inspect_free(char *json);
 

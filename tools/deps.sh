@@ -4,7 +4,7 @@
 # MinGW-w64 cross compiler, wine for 32-bit programs, and clang with its
 # fuzzer runtime, LLVM and zip for the Windows developer kit, and CLI11,
 # nlohmann-json, fmt and pkg-config for the vorufi command, and numpy,
-# HyperSpy, matplotlib, pytest, dask and zarr (HyperSpy's .zspy) for the
+# HyperSpy, matplotlib, pytest, dask, distributed and zarr (HyperSpy's .zspy) for the
 # Python package, with venv, pip, setuptools and wheel for its offline
 # install check. Does nothing when all are there.
 set -euo pipefail
@@ -14,7 +14,7 @@ packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils
           llvm zip libcli11-dev nlohmann-json3-dev libfmt-dev pkgconf
           python3-numpy python3-hyperspy python3-matplotlib python3-pytest
           python3-venv python3-pip python3-setuptools python3-wheel
-          python3-dask python3-zarr)
+          python3-dask python3-distributed python3-zarr)
 
 missing=()
 for p in "${packages[@]}"; do

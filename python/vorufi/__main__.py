@@ -1,11 +1,14 @@
-"""python3 -m vorufi stack|plot: an archive into one HyperSpy file, spectra into a figure.
+"""python3 -m vorufi stack|plot|upgrade|export: an archive into one HyperSpy file, spectra
+into a figure, a tree upgraded or exported on a Dask cluster.
 
 Exit status: 0 when every file was taken, 1 when a file failed (or was
 left out), 2 for a usage error, 130 when stopped by Ctrl-C.
 """
 
 import argparse
+import contextlib
 import importlib.util
+import logging
 import os
 import shutil
 import sys
@@ -13,6 +16,8 @@ import time
 import warnings
 
 from . import FileError, LoadWarning, load
+from ._native import CATALOG
+from .dask import FILES_PER_TASK
 from ._plot import FORMATS, draw
 
 
@@ -56,15 +61,15 @@ def _stack(options):
         print(f"vorufi: {options.output}: already exists; give --force to replace it",
               file=sys.stderr)
         return 1
-    with warnings.catch_warnings(record=True) as caught:
+    with _cluster(options, needed=False), warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always", LoadWarning)
         signal = load(options.directory, lazy=options.lazy, ev_per_channel=options.ev_per_channel,
                       skip_damaged=options.skip_damaged, _progress=_progress_line())
-    caught = [w for w in caught if issubclass(w.category, LoadWarning)]
-    left_out = any(str(w.message).startswith("left out") for w in caught)
-    for w in caught:
-        print(f"vorufi: warning: {w.message}", file=sys.stderr)
-    _save_whole(signal, options.output)
+        caught = [w for w in caught if issubclass(w.category, LoadWarning)]
+        left_out = any(str(w.message).startswith("left out") for w in caught)
+        for w in caught:
+            print(f"vorufi: warning: {w.message}", file=sys.stderr)
+        _save_whole(signal, options.output)
     count = signal.axes_manager.navigation_size or 1
     print(f"{options.output}: {count} spectra", file=sys.stderr)
     return 1 if left_out else 0
@@ -108,6 +113,96 @@ class _Usage(Exception):
     pass
 
 
+@contextlib.contextmanager
+def _cluster(options, needed=True):
+    """A client of the cluster at --scheduler, or of a local one of --workers
+    processes on 127.0.0.1 (of one per core when neither is given and a
+    cluster is `needed`); none else."""
+    if options.scheduler is None and options.workers is None and not needed:
+        yield None
+        return
+    from distributed import Client, LocalCluster
+    if options.scheduler is not None:
+        with Client(options.scheduler) as client:
+            yield client
+        return
+    # Standard error is the command's: no word of a taken port or a worker's start.
+    logging.getLogger("distributed").setLevel(logging.ERROR)
+    warnings.filterwarnings("ignore", module="distributed")
+    with LocalCluster(n_workers=options.workers or os.cpu_count(), threads_per_worker=1,
+                      processes=True, host="127.0.0.1", dashboard_address=None) as cluster, \
+            Client(cluster) as client:
+        yield client
+
+
+def _summary(rows, summary, lists, interrupted):
+    """The vorufi command's summary of a batch: failures and warnings on
+    standard error, then the counts (with `lists`, the files of each)."""
+    failed = [r for r in rows if r["status"] == "failed"]
+    warned = [r for r in rows if r.get("warning") and r["status"] != "failed"]
+    if lists:
+        for r in failed:
+            print(f"vorufi: {r['path']}: {r['message']}", file=sys.stderr)
+        for r in warned:
+            print(f"vorufi: {r['path']}: warning: {r['warning']}", file=sys.stderr)
+    counts = dict(summary["counts"])
+    counts.pop("failed"), counts.pop("warnings")
+    for what, count in counts.items():
+        print(f"{what}: {count}")
+    print(f"failed: {len(failed)}")
+    for r in failed if lists else ():
+        print(f"  {r['path']}: {r['message']}")
+    print(f"warnings: {len(warned)}")
+    for r in warned if lists else ():
+        print(f"  {r['path']}: {r['warning']}")
+    links = summary["links_skipped"]
+    if links:
+        print(f"skipped (symbolic links, not followed): {len(links)}")
+        for link in links if lists else ():
+            print(f"  {link}")
+    if interrupted:
+        left = summary["not_taken"]
+        print(f"interrupted: {left} file{'' if left == 1 else 's'} not taken")
+        return 130
+    return 1 if failed else 0
+
+
+def _positive(text):
+    value = int(text)
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"must be at least 1, not {value}")
+    return value
+
+
+def _upgrade(options):
+    from . import dask as vd
+    with _cluster(options) as client:
+        rows, summary, interrupted = vd._run_upgrade(options.paths, client,
+                                                     options.files_per_task)
+    return _summary(rows, summary, not options.quiet, interrupted)
+
+
+def _export(options):
+    from . import dask as vd
+    if not os.path.isdir(options.directory):
+        raise _Usage(f"{options.directory}: is not a directory (export exports a tree)")
+    with _cluster(options) as client:
+        rows, summary, interrupted = vd._run_export(options.directory, options.output_dir,
+                                                    options.format, client, options.force,
+                                                    options.files_per_task)
+    if summary["calibration_note"]:
+        print(f"vorufi: warning: {summary['calibration_note']}", file=sys.stderr)
+    return _summary(rows, summary, True, interrupted)
+
+
+def _cluster_options(parser):
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--scheduler", metavar="ADDRESS",
+                       help="run on the cluster of this scheduler (tcp://host:8786)")
+    where.add_argument("--workers", type=_positive, metavar="N",
+                       help="run on a local cluster of N worker processes (on 127.0.0.1)")
+
+
 def _parser():
     parser = argparse.ArgumentParser(prog="python3 -m vorufi", description=__doc__.split("\n")[0])
     commands = parser.add_subparsers(dest="command", required=True)
@@ -120,6 +215,7 @@ def _parser():
     stack.add_argument("--skip-damaged", action="store_true",
                        help="leave damaged files out (exit status 1 still says so)")
     stack.add_argument("--force", action="store_true", help="replace an existing output")
+    _cluster_options(stack)
     stack.set_defaults(run=_stack)
     plot = commands.add_parser("plot", help="spectra overlaid on a keV axis")
     plot.add_argument("files", nargs="+")
@@ -129,6 +225,24 @@ def _parser():
     plot.add_argument("--ev-per-channel", type=float,
                       help="calibration (default 10, with a warning)")
     plot.set_defaults(run=_plot)
+    upgrade = commands.add_parser("upgrade", help="old files brought to the written version, "
+                                  "as `vorufi upgrade -r` does, on a Dask cluster")
+    upgrade.add_argument("paths", nargs="+", metavar="PATH", help="files and directories")
+    upgrade.add_argument("-q", "--quiet", action="store_true", help="only the summary's counts")
+    upgrade.add_argument("--files-per-task", type=_positive, default=FILES_PER_TASK,
+                         help="files upgraded (and made durable together) in one task")
+    _cluster_options(upgrade)
+    upgrade.set_defaults(run=_upgrade)
+    export = commands.add_parser("export", help="every spectrum under a directory as text, the "
+                                 "tree mirrored, as `vorufi export -r` does, on a Dask cluster")
+    export.add_argument("directory")
+    export.add_argument("--output-dir", required=True)
+    export.add_argument("--format", choices=CATALOG["export_formats"], default="csv")
+    export.add_argument("--force", action="store_true", help="replace exports already there")
+    export.add_argument("--files-per-task", type=_positive, default=FILES_PER_TASK,
+                        help="spectra exported in one task")
+    _cluster_options(export)
+    export.set_defaults(run=_export)
     return parser
 
 

@@ -198,12 +198,8 @@ def _signal(paths, sections, rows, lazy, ev_per_channel, offset_ev, title, encod
     count = int(counts[0])
     single = len(paths) == 1
     if lazy:
-        import dask
-        import dask.array as da
-        blocks = [da.from_delayed(dask.delayed(_block)(paths[i:i + LAZY_CHUNK_FILES], count),
-                                  (len(paths[i:i + LAZY_CHUNK_FILES]), count), np.int32)
-                  for i in range(0, len(paths), LAZY_CHUNK_FILES)]
-        data = da.concatenate(blocks)
+        from .dask import read_stack  # on the cluster when a distributed client is active
+        data = read_stack(paths, LAZY_CHUNK_FILES, count)
         from hyperspy._lazy_signals import LazyEDSSEMSpectrum
         signal = LazyEDSSEMSpectrum(data[0] if single else data)
     else:

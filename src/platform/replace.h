@@ -11,11 +11,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorufi::platform {
 
 // The steps of a replacement (each platform takes them in its own order).
-enum class ReplaceStep { create, write, keep_permissions, flush, rename };
+// A group commit adds the one sync of a batch's filesystem and the sync
+// of each directory it renamed in.
+enum class ReplaceStep { create, write, keep_permissions, flush, rename, sync, sync_directory };
 
 // Where tests step into a replacement: the temporary file's writes go
 // through the File that writes_through returns, and a step that proceed
@@ -43,6 +46,40 @@ public:
 // 200 bytes) a name of the process's own, "<name>.vorufi-tmp-<pid>-<n>".
 bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const uint8_t> bytes,
                   ReplaceSeam *seam = nullptr);
+
+// Replacements of many files made durable together: each is written
+// beside its file under the same temporary names as replace_file, the
+// batch is made durable at once, then each is renamed into place. Until
+// its rename a file is its old self with a temporary file beside it, which
+// the next upgrade of the file removes (remove_stale_temporaries: the
+// file stays held from its read to its rename, so the lone name keeps its
+// rule); after it, the new file.
+class StagedReplacement {
+public:
+    // Unplaced, it removes its temporary file and lets the file go as it was.
+    virtual ~StagedReplacement() = default;
+    // The directory of the file (with its separator), and the filesystem
+    // it is on (0 where the system does not tell).
+    virtual const std::string &directory() const = 0;
+    virtual uint64_t filesystem() const = 0;
+    // Renames the replacement over the file and lets the file go: 0, or
+    // the system's error (the file then stays as it was).
+    virtual int place(ReplaceSeam &steps) = 0;
+};
+// The bytes written and closed beside `path`, which `held` keeps held;
+// null (nothing left behind, `path` untouched) when a step failed.
+std::unique_ptr<StagedReplacement> stage_replacement(const char *path, std::unique_ptr<File> held,
+                                                     std::span<const uint8_t> bytes,
+                                                     ReplaceSeam &steps);
+// Makes the staged replacements durable: one sync of each filesystem that
+// holds some where the system has one (Linux), else each flushed as it
+// was staged. For each, in order, 0 or the system's error.
+std::vector<int> make_durable(std::span<StagedReplacement *const> staged, ReplaceSeam &steps);
+// Makes the renames in `directory` durable; where a directory cannot be
+// synced the renames stand all the same.
+void sync_directory(const std::string &directory, ReplaceSeam &steps);
+// The system's words for an error that the calls above returned.
+std::string system_error_text(int error);
 
 // The temporary name for `path`: in the same directory, the file's name
 // (its first 200 bytes) followed by ".vorufi-tmp-<pid>-<n>". The lone

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <cstring>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,5 +163,103 @@ bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const 
     held.reset();
     return true;
 }
+
+namespace {
+
+std::string directory_of(const std::string &target) {
+    size_t cut = target.find_last_of('/');
+    return cut == std::string::npos ? "./" : target.substr(0, cut + 1);
+}
+
+// Where one sync of the whole filesystem is to be had (Linux), the batch
+// waits for it; elsewhere each replacement is synced as it is staged.
+#ifdef __linux__
+constexpr bool kFilesystemSync = true;
+#else
+constexpr bool kFilesystemSync = false;
+#endif
+
+class PosixStaged final : public StagedReplacement {
+public:
+    PosixStaged(std::string target, std::unique_ptr<File> held, std::unique_ptr<Temporary> temporary,
+                uint64_t filesystem)
+        : target_(std::move(target)), directory_(directory_of(target_)), held_(std::move(held)),
+          temporary_(std::move(temporary)), filesystem_(filesystem) {}
+
+    const std::string &directory() const override { return directory_; }
+    uint64_t filesystem() const override { return filesystem_; }
+    int place(ReplaceSeam &steps) override {
+        if (!steps.proceed(ReplaceStep::rename)) return EIO;
+        if (!temporary_->rename_over(target_)) return errno;
+        held_.reset();
+        return 0;
+    }
+
+private:
+    std::string target_, directory_;
+    std::unique_ptr<File> held_;
+    std::unique_ptr<Temporary> temporary_; // closed; its destructor removes it unless placed
+    uint64_t filesystem_;
+};
+
+} // namespace
+
+std::unique_ptr<StagedReplacement> stage_replacement(const char *path, std::unique_ptr<File> held,
+                                                     std::span<const uint8_t> bytes,
+                                                     ReplaceSeam &steps) {
+    if (!path || !held) return nullptr;
+    std::string target = resolved(path);
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return nullptr;
+
+    if (!steps.proceed(ReplaceStep::create)) return nullptr;
+    auto lone = lone_temporary_name(target);
+    auto temporary = held->share_rules_hold() && lone ? create_lone_temporary(*lone)
+                                                      : create_temporary(target);
+    if (!temporary) return nullptr;
+    if (!write_replacement(steps, *temporary, bytes)) return nullptr;
+    if (!steps.proceed(ReplaceStep::keep_permissions) || !temporary->take_permissions(old))
+        return nullptr;
+    if (!kFilesystemSync && (!steps.proceed(ReplaceStep::flush) || !temporary->flush()))
+        return nullptr;
+    if (!temporary->close()) return nullptr;
+    return std::make_unique<PosixStaged>(std::move(target), std::move(held), std::move(temporary),
+                                         static_cast<uint64_t>(old.st_dev));
+}
+
+std::vector<int> make_durable(std::span<StagedReplacement *const> staged, ReplaceSeam &steps) {
+    std::vector<int> errors(staged.size(), 0);
+    if (!kFilesystemSync) return errors;
+#ifdef __linux__
+    // One sync of each filesystem, through a descriptor of a directory on it.
+    std::map<uint64_t, int> error_of;
+    for (const StagedReplacement *s : staged) {
+        if (error_of.contains(s->filesystem())) continue;
+        int error = 0;
+        if (!steps.proceed(ReplaceStep::sync)) {
+            error = EIO;
+        } else if (int fd = ::open(s->directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                   fd < 0) {
+            error = errno;
+        } else {
+            if (::syncfs(fd) != 0) error = errno;
+            ::close(fd);
+        }
+        error_of[s->filesystem()] = error;
+    }
+    for (size_t i = 0; i < staged.size(); ++i) errors[i] = error_of[staged[i]->filesystem()];
+#endif
+    return errors;
+}
+
+void sync_directory(const std::string &directory, ReplaceSeam &steps) {
+    if (!steps.proceed(ReplaceStep::sync_directory)) return;
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string system_error_text(int error) { return std::strerror(error); }
 
 } // namespace vorufi::platform

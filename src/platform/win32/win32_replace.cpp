@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <system_error>
 
 namespace vorufi::platform {
 
@@ -118,6 +119,72 @@ bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const 
     if (!steps.proceed(ReplaceStep::rename)) return false;
     held.reset();
     return temporary->move_over(path);
+}
+
+namespace {
+
+std::string directory_of(const std::string &target) {
+    size_t cut = target.find_last_of("/\\:");
+    return cut == std::string::npos ? ".\\" : target.substr(0, cut + 1);
+}
+
+// The held file is let go just before the rename, which a file held open
+// would refuse.
+class Win32Staged final : public StagedReplacement {
+public:
+    Win32Staged(std::string target, std::unique_ptr<File> held,
+                std::unique_ptr<Temporary> temporary)
+        : target_(std::move(target)), directory_(directory_of(target_)), held_(std::move(held)),
+          temporary_(std::move(temporary)) {}
+
+    const std::string &directory() const override { return directory_; }
+    uint64_t filesystem() const override { return 0; }
+    int place(ReplaceSeam &steps) override {
+        if (!steps.proceed(ReplaceStep::rename)) return ERROR_WRITE_FAULT;
+        held_.reset();
+        if (!temporary_->move_over(target_.c_str())) return static_cast<int>(::GetLastError());
+        return 0;
+    }
+
+private:
+    std::string target_, directory_;
+    std::unique_ptr<File> held_;
+    std::unique_ptr<Temporary> temporary_; // closed; deleted unless placed
+};
+
+} // namespace
+
+// No call syncs a whole volume for a process that is not its
+// administrator: each replacement is flushed as it is staged.
+std::unique_ptr<StagedReplacement> stage_replacement(const char *path, std::unique_ptr<File> held,
+                                                     std::span<const uint8_t> bytes,
+                                                     ReplaceSeam &steps) {
+    if (!path || !held) return nullptr;
+    DWORD old = ::GetFileAttributesA(path);
+    if (old == INVALID_FILE_ATTRIBUTES) return nullptr;
+
+    if (!steps.proceed(ReplaceStep::create)) return nullptr;
+    auto temporary = create_temporary(path);
+    if (!temporary) return nullptr;
+    if (!write_replacement(steps, *temporary, bytes)) return nullptr;
+    if (!steps.proceed(ReplaceStep::flush) || !temporary->flush() || !temporary->close())
+        return nullptr;
+    DWORD kept = old & kKeptAttributes;
+    if (!steps.proceed(ReplaceStep::keep_permissions) ||
+        !::SetFileAttributesA(temporary->name().c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
+        return nullptr;
+    return std::make_unique<Win32Staged>(path, std::move(held), std::move(temporary));
+}
+
+std::vector<int> make_durable(std::span<StagedReplacement *const> staged, ReplaceSeam &) {
+    return std::vector<int>(staged.size(), 0);
+}
+
+// The moves were made with MOVEFILE_WRITE_THROUGH: they are durable once made.
+void sync_directory(const std::string &, ReplaceSeam &) {}
+
+std::string system_error_text(int error) {
+    return std::system_category().message(error);
 }
 
 } // namespace vorufi::platform
