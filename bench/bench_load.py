@@ -40,6 +40,8 @@ def main():
         for path in paths:
             vorufi.Spectrum.create(path, rng.integers(0, 1 << 20, CHANNELS), label="bench")
 
+        # HyperSpy imports its signal classes on first use: not the load's time.
+        vorufi.load(paths[:2], ev_per_channel=10.0)
         bare, floor = timed(lambda: np.stack([vorufi.Spectrum(p).channels for p in paths]))
         listed, stack = timed(lambda: vorufi.load(paths, ev_per_channel=10.0))
         walked, _ = timed(lambda: vorufi.load(archive, ev_per_channel=10.0))

@@ -203,6 +203,10 @@ bool spectrum_named(const fs::path &p) {
 
 } // namespace
 
+Walk spectra_under(const fs::path &root, const std::function<bool()> &stopped) {
+    return walk_tree(root, spectrum_named, stopped);
+}
+
 void run_export(ExportJob &job, const ExportOptions &options, const Kind *kind) {
     job.failed = true;
     std::error_code ec;
@@ -246,7 +250,7 @@ ExportPlan plan_export_tree(const std::string &root, const std::string &output_d
     std::error_code ec;
     if (!fs::is_directory(root, ec))
         throw UsageError(fmt::format("{}: is not a directory (-r exports a tree)", root));
-    Walk walked = walk_tree(root, spectrum_named, stopped);
+    Walk walked = spectra_under(root, stopped);
     ExportPlan plan;
     for (const auto &[dir, reason] : walked.unreadable)
         plan.failed.push_back({dir, fmt::format("cannot be read: {}", reason)});

@@ -52,6 +52,9 @@ struct Walk {
 Walk walk_tree(const std::filesystem::path &root, bool (*wanted)(const std::filesystem::path &),
                const std::function<bool()> &stopped);
 
+// The spectra under `root` as the batch export finds them: by name.
+Walk spectra_under(const std::filesystem::path &root, const std::function<bool()> &stopped);
+
 struct Noted {
     std::filesystem::path path;
     std::string note;

@@ -114,6 +114,7 @@ struct FileFields {
         Element element;
         std::vector<uint8_t> bytes; // packed
         std::string json;           // else
+        size_t texts = 0;           // of a text field: how many it shows
     };
     std::vector<Field> fields;
     std::string error = "null";
@@ -149,6 +150,10 @@ FileFields file_fields(const std::string &path, const Kind &kind,
                         for (uint8_t &b : field.bytes) b = b ? 1 : 0;
                 } else {
                     field.json = dumped(f.value());
+                    if (f.field->shown == vorufi::frame::Shown::text)
+                        field.texts = f.field->block
+                                          ? (f.bytes.size() + f.field->block - 1) / f.field->block
+                                          : 1;
                 }
                 out.fields.push_back(std::move(field));
             }
@@ -201,6 +206,12 @@ std::string columns_text(const std::vector<std::string> &paths, const Kind &kind
         std::vector<const FileFields::Field *> of_file;
     };
     std::vector<Column> columns;
+    // Whether every file shows as many texts in the field (none is empty).
+    auto same_texts = [&](const Column &c) {
+        for (const FileFields::Field *f : c.of_file)
+            if (f && (f->texts != c.first->texts || f->texts == 0)) return false;
+        return c.first->texts > 0;
+    };
     std::map<std::pair<std::string_view, std::string_view>, size_t> column_of;
     for (size_t i = 0; i < files.size(); ++i)
         for (const FileFields::Field &f : files[i].fields) {
@@ -229,6 +240,26 @@ std::string columns_text(const std::vector<std::string> &paths, const Kind &kind
             text += ':';
             any = true;
             const vorufi::frame::Place &place = *c.first->place;
+            if (place.shown == vorufi::frame::Shown::text && same_texts(c)) {
+                // Texts go as one array too: every file's in turn, a file
+                // in error empty ones.
+                size_t k = c.first->texts;
+                text += fmt::format("{{\"type\":\"text\",\"shape\":[{}{}],\"values\":[",
+                                    files.size(), place.block ? fmt::format(",{}", k) : "");
+                for (size_t i = 0; i < files.size(); ++i) {
+                    if (i) text += ',';
+                    if (!c.of_file[i]) {
+                        for (size_t t = 0; t < k; ++t) text += t ? ",\"\"" : "\"\"";
+                    } else if (place.block) {
+                        const std::string &j = c.of_file[i]->json; // ["a","b"]
+                        text.append(j, 1, j.size() - 2);
+                    } else {
+                        text += c.of_file[i]->json;
+                    }
+                }
+                text += "]}";
+                continue;
+            }
             if (!c.first->json.empty() || !packed(place, c.first->element)) {
                 text += "[";
                 for (size_t i = 0; i < files.size(); ++i) {
@@ -536,6 +567,22 @@ char *vorufi_inspect_upgrade_files(const char *const *paths) {
         return Json{{"files", paths_json(found.files)},
                     {"failed", noted_json(found.refused)},
                     {"links_skipped", paths_json(found.links_skipped)}};
+    });
+}
+
+char *vorufi_inspect_spectra_under(const char *root) {
+    return answer(root, [&] {
+        if (!root) throw UsageError("no directory");
+        std::error_code ec;
+        if (!std::filesystem::is_directory(root, ec))
+            throw FileError(fmt::format("{}: is not a directory", root));
+        Walk walked = spectra_under(root, [] { return false; });
+        Json unreadable = Json::array();
+        for (const auto &[dir, reason] : walked.unreadable)
+            unreadable.push_back({{"path", dir.string()}, {"reason", reason}});
+        return Json{{"files", paths_json(walked.files)},
+                    {"links", paths_json(walked.links)},
+                    {"unreadable", unreadable}};
     });
 }
 

@@ -51,7 +51,9 @@ char *vorufi_inspect_read(const char *path, const char *kind, const char *const 
    size is {"type": "int16" | "int32" | "float32" | "uint8" | "bool",
    "shape": [n, ...], "hex": the little-endian bytes of every file's value
    in turn, in hex}, raw bytes in blocks shaped by block, a file in error
-   zeros; any other column is [the value of file i as describe gives it,
+   zeros; a column of texts (as many in each file) is {"type": "text",
+   "shape": [n] or [n, texts], "values": every file's in turn, a file in
+   error empty ones}; any other column is [the value of file i as describe gives it,
    null for a file in error]. `sections` as for vorufi_inspect_read (NULL:
    all). With `bulk_field` ("section.field", not NULL), that field goes to
    `bulk` instead, `bulk_bytes` bytes a file (cut short or filled with
@@ -123,6 +125,12 @@ char *vorufi_inspect_upgrade_batch(const char *const *paths, unsigned flags);
    [paths]}, "failed" the paths that name nothing to upgrade, with the
    command's reason. */
 char *vorufi_inspect_upgrade_files(const char *const *paths);
+
+/* The spectra under the directory `root` as `vorufi export -r` finds them
+   (by name, at every depth, in natural order): {"files": [paths],
+   "links": [symbolic links so named, not followed], "unreadable":
+   [{"path", "reason"}], the directories that could not be read}. */
+char *vorufi_inspect_spectra_under(const char *root);
 
 /* The exports that `vorufi export -r ROOT --output-dir OUT_DIR --format
    FORMAT` makes ("csv" or "msa"), without making them: {"exports":

@@ -62,7 +62,7 @@ def test_a_directory_is_one_stack_in_natural_order(archive):
                                                                          -0.02)
     assert stack.axes_manager.navigation_shape == (len(ORDER),)
     columns = stack.original_metadata.as_dictionary()
-    assert columns["spect_label"]["spect_label"] == [SPECTRA[n] for n in ORDER]
+    assert columns["spect_label"]["spect_label"].tolist() == [SPECTRA[n] for n in ORDER]
     assert columns["data"]["channel_count"].dtype == np.int16
     for i, path in enumerate(files):
         for section, fields in section_values(path).items():
@@ -74,8 +74,8 @@ def test_a_directory_is_one_stack_in_natural_order(archive):
 def same_value(kept, value):
     """A stack's value of one file (a row of a numpy column, or an item of
     a list) against the value that read() gives, raw bytes as hex."""
-    if not isinstance(kept, np.ndarray):
-        return kept == value
+    if not isinstance(kept, np.ndarray) or kept.dtype.kind == "U":
+        return (kept.tolist() if isinstance(kept, np.ndarray) else kept) == value
     if kept.dtype == np.uint8 and (isinstance(value, str) or value and isinstance(value[0], str)):
         value = [bytes.fromhex(v) for v in ([value] if isinstance(value, str) else value)]
         return np.array_equal(kept.reshape(len(value), -1),

@@ -59,8 +59,13 @@ def spectrum_files(source):
         return [f for item in source for f in spectrum_files(item)]
     source = os.fspath(source)
     if os.path.isdir(source):
-        return _found(os.path.join(top, name) for top, _, names in os.walk(source)
-                      for name in names)
+        found = inspect("vorufi_inspect_spectra_under", encoded_path(source))
+        for unreadable in found["unreadable"]:
+            warnings.warn(f"{unreadable['path']}: cannot be read: {unreadable['reason']}",
+                          LoadWarning, stacklevel=3)
+        # A link to a spectrum is read like the spectrum: reading changes nothing.
+        return natural_order(os.fsdecode(p) if isinstance(p, bytes) else p
+                             for p in found["files"] + found["links"])
     if not os.path.lexists(source) and glob.has_magic(source):
         return _found(glob.glob(source, recursive=True))
     return [source]
@@ -83,8 +88,11 @@ def channels(path, count=MAX_CHANNELS):
 
 
 def _column(column):
-    """A column of the inspector's read by columns: a field of numbers or
-    bytes of a fixed size as one numpy array, a list of values otherwise."""
+    """A column of the inspector's read by columns: a field of numbers,
+    bytes or texts of a fixed size as one numpy array, a list of values
+    otherwise."""
+    if isinstance(column, dict) and column["type"] == "text":
+        return np.array(column["values"], dtype=str).reshape(column["shape"])
     if isinstance(column, dict):
         return np.frombuffer(bytes.fromhex(column["hex"]),
                              dtype=np.dtype(column["type"]).newbyteorder("<")
@@ -210,7 +218,7 @@ def _signal(paths, sections, rows, lazy, ev_per_channel, offset_ev, title, encod
     axis.scale, axis.offset = ev_per_channel / 1000.0, offset_ev / 1000.0
     general = signal.metadata.General
     if single:
-        general.title = sections["spect_label"]["spect_label"][0]
+        general.title = str(sections["spect_label"]["spect_label"][0])
         general.original_filename = os.path.basename(paths[0])
         signal.original_metadata.add_dictionary(_described(paths[0], encoding))
         return signal
@@ -239,8 +247,9 @@ def load(source, *, lazy=False, ev_per_channel=None, offset_ev=0.0, skip_damaged
     the command's JSON has them; the channels are the data). A stack's
     original_metadata holds, for each field, one value per file in the order
     of the navigation axis: a numpy array (files first) where the field is
-    numbers of a fixed size, kept as the files store them (float32, int16,
-    ...), else a list; the labels are spect_label.spect_label.
+    numbers, bytes or texts of a fixed size, kept as the files store them
+    (float32, int16, raw bytes as uint8, texts as str), else a list (counted
+    fields); the labels are spect_label.spect_label.
 
     The files hold no calibration whose meaning is known: `ev_per_channel`
     (10, with a warning, unless given) and `offset_ev` make the axis. A

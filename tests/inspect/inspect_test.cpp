@@ -75,8 +75,15 @@ TEST(Inspect, DocumentsAreTheCommandsForEveryKind) {
 }
 
 // Row `i` of a packed column, as describe shows the value: numbers, flags,
-// raw bytes as hex (by block where the shape has one).
+// raw bytes as hex (by block where the shape has one), texts.
 Json packed_row(const Json &column, size_t i, const Json &shown) {
+    if (column["type"] == "text") {
+        if (column["shape"].size() == 1) return column["values"][i];
+        size_t k = column["shape"][1];
+        Json texts = Json::array();
+        for (size_t t = 0; t < k; ++t) texts.push_back(column["values"][i * k + t]);
+        return texts;
+    }
     std::string type = column["type"], hex = column["hex"];
     size_t files = column["shape"][0], bytes = hex.size() / 2 / files;
     std::vector<uint8_t> row(bytes);
