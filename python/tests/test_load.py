@@ -214,3 +214,39 @@ def test_spectrum_plots_as_hyperspy_does(archive):
     assert signal.metadata.General.title == "first"
     assert signal._plot is not None and plt.get_fignums()
     plt.close("all")
+
+
+def test_ctrl_c_stops_the_stack_command_and_leaves_no_archive(tmp_path):
+    """Ctrl-C once the progress line shows: status 130, and neither the
+    archive nor its passing name left behind."""
+    import pty
+    import select
+    import signal
+
+    root = tmp_path / "big"
+    root.mkdir()
+    for i in range(2 * 1024 + 500):  # three parts of the inspector's reading
+        vorufi.Spectrum.create(root / f"s{i}.spc", counts("x"), label="x")
+    out = tmp_path / "big.hspy"
+    pid, terminal = pty.fork()
+    if pid == 0:  # standard error a terminal, so that the progress line is drawn
+        os.execv(sys.executable, [sys.executable, "-m", "vorufi", "stack", str(root), "-o",
+                                  str(out), "--ev-per-channel", "10"])
+    seen = b""
+    try:
+        while b"files/s" not in seen:
+            ready, _, _ = select.select([terminal], [], [], 60)
+            assert ready, seen
+            seen += os.read(terminal, 4096)
+        os.kill(pid, signal.SIGINT)
+        while True:  # the terminal must be drained for the child to end
+            try:
+                if not os.read(terminal, 4096):
+                    break
+            except OSError:
+                break
+    finally:
+        _, status = os.waitpid(pid, 0)
+        os.close(terminal)
+    assert os.waitstatus_to_exitcode(status) == 130
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["big"]
