@@ -104,6 +104,9 @@ public:
                                    staged.status);
         } catch (const FileError &e) {
             job.note = without_path(job, e);
+        } catch (const std::exception &e) { // no path to take: the file stays as it was
+            job.note = e.what();
+            staged.status = FI_OPEN_FAILED;
         }
         if (staged.status == FI_OK && !staged.staged) check_upgraded(job); // nothing to replace
         if (std::shared_ptr<Batch> done = leave(batch)) commit(*done);
@@ -211,6 +214,10 @@ void upgrade_files(std::vector<UpgradeJob> &jobs, bool dry_run, const Spread &sp
             if (!to_upgrade(job, dry_run, size)) return;
         } catch (const FileError &e) {
             job.note = without_path(job, e);
+            job.outcome = Outcome::failed;
+            return;
+        } catch (const std::exception &e) { // a worker's failure is its file's, not the run's
+            job.note = e.what();
             job.outcome = Outcome::failed;
             return;
         }

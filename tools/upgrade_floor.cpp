@@ -10,8 +10,9 @@
 //                                       then the renames, then one sync of
 //                                       each directory
 //
-// -j N spreads the reads and writes (and, per file, the whole course) over
-// N threads.
+// -j N spreads the reads, writes and renames (per file, the whole course)
+// over N threads, which take the files of different directories in turn
+// as `vorufi upgrade` does, so that they do not queue for one directory.
 #include "vorufi/vorufi.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -74,12 +75,23 @@ std::vector<char> upgraded_image(const fs::path &sample) {
     return image;
 }
 
-template <class Body> void spread(size_t count, unsigned jobs, Body body) {
+// The files' indices, one of each directory in turn.
+std::vector<size_t> by_directory_in_turn(const std::vector<fs::path> &files) {
+    std::map<fs::path, std::vector<size_t>> by_directory;
+    for (size_t i = 0; i < files.size(); ++i) by_directory[files[i].parent_path()].push_back(i);
+    std::vector<size_t> order;
+    for (size_t round = 0; order.size() < files.size(); ++round)
+        for (const auto &[directory, members] : by_directory)
+            if (round < members.size()) order.push_back(members[round]);
+    return order;
+}
+
+template <class Body> void spread(const std::vector<size_t> &order, unsigned jobs, Body body) {
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
     for (unsigned w = 0; w < std::max(jobs, 1u); ++w)
         workers.emplace_back([&] {
-            for (size_t i; (i = next.fetch_add(1)) < count;) body(i);
+            for (size_t i; (i = next.fetch_add(1)) < order.size();) body(order[i]);
         });
     for (std::thread &t : workers) t.join();
 }
@@ -109,7 +121,8 @@ int main(int argc, char **argv) {
 
     std::atomic<int> failed{0};
     auto temporary = [&](size_t i) { return files[i].string() + ".floor-tmp"; };
-    spread(files.size(), jobs, [&](size_t i) {
+    const std::vector<size_t> order = by_directory_in_turn(files);
+    spread(order, jobs, [&](size_t i) {
         if (read_whole(files[i]).empty() || !write_whole(temporary(i), image, !group)) {
             ++failed;
             return;
@@ -122,11 +135,11 @@ int main(int argc, char **argv) {
         int fd = ::open(args[1].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0 || ::syncfs(fd) != 0) return 1;
         ::close(fd);
-        std::set<fs::path> directories;
-        for (size_t i = 0; i < files.size(); ++i) {
+        spread(order, jobs, [&](size_t i) {
             if (::rename(temporary(i).c_str(), files[i].c_str()) != 0) ++failed;
-            directories.insert(files[i].parent_path());
-        }
+        });
+        std::set<fs::path> directories;
+        for (const fs::path &file : files) directories.insert(file.parent_path());
         for (const fs::path &dir : directories) sync_directory(dir);
     }
     std::printf("upgraded: %zu\nfailed: %d\n", files.size() - failed, failed.load());

@@ -205,6 +205,31 @@ TEST_F(Upgrade, ATreeNamedTwiceIsUpgradedOnceAndALinkToItFails) {
 }
 
 // A file that another program holds is left as it was, whatever the user.
+// More files than one batch holds, in a few directories, on one thread
+// and on several: each is upgraded, as its own upgrade makes it, and
+// nothing is left beside them.
+TEST_F(Upgrade, MoreFilesThanABatchHoldsAreAllUpgraded) {
+    const vt::Bytes old_image = vt::read_file(old);
+    for (const char *jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        std::string many = dir.path(std::string("many") + jobs);
+        std::vector<std::string> files;
+        for (int i = 0; i < 300; ++i) {
+            fs::create_directories(many + "/d" + std::to_string(i % 4));
+            files.push_back(many + "/d" + std::to_string(i % 4) + "/" + std::to_string(i) + ".spc");
+            vt::write_file(files.back(), old_image);
+        }
+        vt::Outcome o = vorufi({"upgrade", "-q", "-r", "-j", jobs, many});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.out.find("upgraded: 300\nalready current: 0\nfailed: 0\n"), std::string::npos)
+            << o.out;
+        for (const std::string &f : {files.front(), files[150], files.back()})
+            EXPECT_EQ(vt::read_file(f),
+                      upgraded_by_library(dir, old_image, fs::absolute(f).lexically_normal().string()));
+        EXPECT_EQ(snapshot(many).size(), files.size()) << "no temporary file is left behind";
+    }
+}
+
 TEST_F(Upgrade, AHeldFileFailsAndIsUnchanged) {
     vt::Bytes before = vt::read_file(old);
     auto held = vorufi::platform::open_handle(old.c_str(), vorufi::platform::Access::read_write,

@@ -354,6 +354,64 @@ TEST(Inspect, CreationAndUpgradingAreTheCommandsCalls) {
     EXPECT_EQ(refused["error"], "a quantification settings file has no upgrade");
 }
 
+// Many files in one call, as `vorufi upgrade` takes them: more old ones
+// than a batch holds, in several directories, beside a current one, one
+// named twice, one without an upgrade, a directory and a missing name.
+// A dry run changes nothing; the upgrade makes each file what its own
+// upgrade makes of it and leaves nothing beside them.
+TEST(Inspect, UpgradeBatchTakesManyFilesAsTheCommandDoes) {
+    vt::TempDir dir;
+    std::string one = dir.path("one.spc");
+    ASSERT_EQ(vt::vorufi({"new", "spc", one}).status, 0);
+    vt::set_version(one, 0.45f);
+    const vt::Bytes old_image = vt::read_file(one);
+    std::vector<std::string> olds;
+    for (int i = 0; i < 300; ++i) {
+        std::string sub = dir.path("d" + std::to_string(i % 3));
+        std::filesystem::create_directories(sub);
+        olds.push_back(sub + "/" + std::to_string(i) + ".spc");
+        vt::write_file(olds.back(), old_image);
+    }
+    std::string current = dir.path("current.spc"), settings = dir.path("s.qzf");
+    ASSERT_EQ(vt::vorufi({"new", "spc", current}).status, 0);
+    ASSERT_EQ(vt::vorufi({"new", "qzf", settings}).status, 0);
+    std::vector<std::string> names = {current, olds[0], settings, dir.path("d1"),
+                                      dir.path("missing.spc"), olds[0]};
+    names.insert(names.end(), olds.begin() + 1, olds.end());
+    std::vector<const char *> paths;
+    for (const std::string &n : names) paths.push_back(n.c_str());
+    paths.push_back(nullptr);
+
+    Json dry = taken(vorufi_inspect_upgrade_batch(paths.data(), VORUFI_INSPECT_DRY_RUN));
+    EXPECT_EQ(dry["counts"], Json::parse(R"({"would upgrade": 300, "already current": 1,
+                                              "failed": 3, "warnings": 0})"));
+    EXPECT_EQ(vt::read_file(olds[7]), old_image);
+
+    Json done = taken(vorufi_inspect_upgrade_batch(paths.data(), 0));
+    EXPECT_EQ(done["counts"], Json::parse(R"({"upgraded": 300, "already current": 1,
+                                               "failed": 3, "warnings": 0})"));
+    const Json &files = done["files"];
+    ASSERT_EQ(files.size(), names.size() - 1); // olds[0] once
+    EXPECT_EQ(files[0]["status"], "current");
+    EXPECT_EQ(files[1], Json({{"path", olds[0]}, {"kind", "spc"}, {"before", 0.45},
+                             {"after", files[0]["after"]}, {"status", "upgraded"},
+                             {"message", nullptr}, {"warning", nullptr}}));
+    EXPECT_EQ(files[2]["message"], "a quantification settings file has no upgrade");
+    EXPECT_EQ(files[3]["message"], "is a directory (give -r to walk it)");
+    EXPECT_EQ(files[4]["message"], "no such file");
+    EXPECT_EQ(dry["files"][1]["status"], "would upgrade");
+
+    const vt::Bytes batched = vt::read_file(olds[299]);
+    vt::write_file(olds[299], old_image);
+    ASSERT_EQ(vt::vorufi({"upgrade", olds[299]}).status, 0);
+    EXPECT_EQ(vt::read_file(olds[299]), batched);
+    for (int d = 0; d < 3; ++d)
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("d" + std::to_string(d))),
+                                std::filesystem::directory_iterator()),
+                  100);
+    EXPECT_EQ(taken(vorufi_inspect_upgrade_batch(nullptr, 0))["cause"], "usage");
+}
+
 // What the package's own library calls say when they fail: the command's
 // words for the file and the reason, never a status name.
 TEST(Inspect, FailedCallsAreToldInTheCommandsWords) {

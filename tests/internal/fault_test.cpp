@@ -5,9 +5,12 @@
 // outside the writer's own spans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <set>
 
+#include "frame/upgrade.h"
 #include "platform/file.h"
 #include "platform/replace.h"
 #include "support/fault_file.h"
@@ -352,6 +355,110 @@ TEST(Faults, DeadTemporariesAreFoundAmongManyFiles) {
     EXPECT_TRUE(vt::file_exists(dir.path("other7.spc")));
 }
 
+
+// Older files of every kind with an upgrade, in two directories, upgraded
+// together as one batch; each file's image before and after (as its own
+// upgrade makes it).
+struct BatchMember {
+    std::string path;
+    const vt::UpgradeCall *upgrade;
+    vt::Bytes old_file, new_file;
+};
+std::vector<BatchMember> batch_members(const vt::TempDir &dir) {
+    std::vector<BatchMember> members;
+    const auto &upgrades = vt::all_upgrades();
+    for (const char *sub : {"one", "two"}) std::filesystem::create_directory(dir.path(sub));
+    for (size_t i = 0; i < upgrades.size() + 1; ++i) {
+        BatchMember m{dir.path(std::string(i % 2 ? "two/" : "one/") + "f" + std::to_string(i) +
+                               ".bin"),
+                      &upgrades[i % upgrades.size()],
+                      {},
+                      {}};
+        m.old_file = m.upgrade->older_file();
+        vt::write_file(m.path, m.old_file);
+        EXPECT_EQ(m.upgrade->call(1, m.path.c_str(), 7), FI_OK);
+        m.new_file = vt::read_file(m.path);
+        vt::write_file(m.path, m.old_file);
+        members.push_back(std::move(m));
+    }
+    return members;
+}
+// One batch of the members: whether each was reported upgraded.
+std::vector<bool> upgrade_together(const std::vector<BatchMember> &members) {
+    vorufi::frame::GroupCommit batch;
+    std::vector<bool> upgraded(members.size());
+    for (size_t i = 0; i < members.size(); ++i)
+        upgraded[i] = batch.stage(i, [&] {
+                                 return members[i].upgrade->call(1, members[i].path.c_str(), 7);
+                             }).status == FI_OK;
+    for (const auto &placed : batch.commit())
+        if (!placed.failure.empty()) upgraded[placed.tag] = false;
+    return upgraded;
+}
+// The names beside the members that are not members, each checked to be
+// a temporary file of one of them; how many.
+size_t leftovers(const std::vector<BatchMember> &members) {
+    size_t left = 0;
+    std::set<std::string> dirs, names;
+    for (const BatchMember &m : members) {
+        dirs.insert(std::filesystem::path(m.path).parent_path().string());
+        names.insert(std::filesystem::path(m.path).filename().string());
+    }
+    for (const std::string &dir : dirs)
+        for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (names.contains(name)) continue;
+            ++left;
+            EXPECT_TRUE(std::any_of(members.begin(), members.end(), [&](const BatchMember &m) {
+                return vorufi::platform::is_temporary_name(m.path, name);
+            })) << name;
+        }
+    return left;
+}
+
+// A batch on a failing disk: for every k, the k-th operation of the whole
+// batch (a write or seek of any file, a write of any replacement, the
+// sync, any rename or directory sync) fails as EIO (once or for good) or
+// ENOSPC. Each file is then the new one if its upgrade was reported, else
+// the old one, and nothing is left beside them.
+TEST(Faults, BatchUpgradesFailingAtEveryOperation) {
+    vt::TempDir dir;
+    const std::vector<BatchMember> members = batch_members(dir);
+    vt::FaultPlan clean;
+    {
+        vt::FaultScope scope(clean);
+        const std::vector<bool> upgraded = upgrade_together(members);
+        for (size_t i = 0; i < members.size(); ++i) {
+            EXPECT_TRUE(upgraded[i]);
+            EXPECT_EQ(vt::read_file(members[i].path), members[i].new_file);
+        }
+    }
+    uint64_t failures = 0;
+    for (vt::Fault fault : {vt::Fault::fail, vt::Fault::fail_onward, vt::Fault::short_write}) {
+        for (uint64_t k = 0; k < clean.operations(); ++k) {
+            SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at " +
+                         std::to_string(k));
+            for (const BatchMember &m : members) vt::write_file(m.path, m.old_file);
+            vt::FaultPlan plan(fault, k);
+            std::vector<bool> upgraded;
+            {
+                vt::FaultScope scope(plan);
+                upgraded = upgrade_together(members);
+            }
+            EXPECT_TRUE(plan.fired());
+            for (size_t i = 0; i < members.size(); ++i) {
+                EXPECT_EQ(vt::read_file(members[i].path),
+                          upgraded[i] ? members[i].new_file : members[i].old_file)
+                    << members[i].path << (upgraded[i] ? " reported upgraded" : " reported failed");
+                failures += !upgraded[i];
+            }
+            EXPECT_EQ(leftovers(members), 0u);
+        }
+    }
+    EXPECT_GT(failures, 0u);
+    std::cout << "batch fault points tried: " << 3 * clean.operations()
+              << ", files reported failed: " << failures << "\n";
+}
 } // namespace
 
 #ifndef _WIN32
@@ -655,6 +762,53 @@ TEST(Faults, UpgradesInAReadOnlyDirectory) {
         if (code == kSkipped) GTEST_SKIP() << "the system refused the mounts (needs root)";
         EXPECT_EQ(code, 0);
     }
+}
+
+// A batch killed at any of its operations: every write and seek, every
+// write of a replacement, the sync, each rename and each directory sync.
+// Each file is its old self or the new one, whatever is beside them is a
+// temporary file of one of them, and the next batch leaves every file new
+// and nothing beside them.
+TEST(Faults, BatchUpgradesStoppedDeadAtEveryOperation) {
+    vt::TempDir dir;
+    const std::vector<BatchMember> members = batch_members(dir);
+    vt::FaultPlan clean;
+    {
+        vt::FaultScope scope(clean);
+        upgrade_together(members);
+    }
+    uint64_t stops = 0, left_behind = 0, mixed = 0, renamed_before_stop = 0;
+    for (uint64_t k = 0; k < clean.operations(); ++k) {
+        SCOPED_TRACE("operation " + std::to_string(k));
+        for (const BatchMember &m : members) vt::write_file(m.path, m.old_file);
+        int code = in_child([&] {
+            vt::FaultPlan plan(vt::Fault::stop, k);
+            vt::FaultScope scope(plan);
+            upgrade_together(members);
+            return 0;
+        });
+        EXPECT_EQ(code, vt::kStoppedExitCode);
+        for (const BatchMember &m : members) {
+            const vt::Bytes after = vt::read_file(m.path);
+            EXPECT_TRUE(after == m.old_file || after == m.new_file) << m.path;
+            mixed += after != m.old_file && after != m.new_file;
+            renamed_before_stop += after == m.new_file;
+        }
+        left_behind += leftovers(members);
+        const std::vector<bool> upgraded = upgrade_together(members);
+        for (size_t i = 0; i < members.size(); ++i) {
+            EXPECT_TRUE(upgraded[i]);
+            EXPECT_EQ(vt::read_file(members[i].path), members[i].new_file) << members[i].path;
+        }
+        EXPECT_EQ(leftovers(members), 0u);
+        ++stops;
+    }
+    // Stops after some renames and before others were met.
+    EXPECT_GT(renamed_before_stop, 0u);
+    EXPECT_GT(left_behind, 0u);
+    std::cout << "batch kill points tried: " << stops << ", temporary files left: " << left_behind
+              << ", files new at the stop: " << renamed_before_stop
+              << ", files lost or mixed: " << mixed << "\n";
 }
 
 } // namespace

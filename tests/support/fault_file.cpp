@@ -97,7 +97,9 @@ vorufi::platform::File &PlanSeam::writes_through(vorufi::platform::File &tempora
 
 bool PlanSeam::proceed(vorufi::platform::ReplaceStep step) {
     using vorufi::platform::ReplaceStep;
-    if (step != ReplaceStep::flush && step != ReplaceStep::rename) return true;
+    if (step != ReplaceStep::flush && step != ReplaceStep::rename && step != ReplaceStep::sync &&
+        step != ReplaceStep::sync_directory)
+        return true;
     return plan_.other_operation();
 }
 

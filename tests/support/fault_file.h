@@ -92,8 +92,9 @@ private:
 };
 
 // The replacement that ends an upgrade under a plan: the temporary file's
-// writes go through a FaultFile of the plan, and the flush and the rename
-// are operations of it (a stop there ends the process before them).
+// writes go through a FaultFile of the plan, and the flush, the rename and
+// a batch's sync and directory syncs are operations of it (a stop there
+// ends the process before them).
 class PlanSeam final : public vorufi::platform::ReplaceSeam {
 public:
     explicit PlanSeam(FaultPlan &plan) : plan_(plan) {}
