@@ -27,6 +27,18 @@ function fileError(document) {
 export async function createVorufi(options = {}) {
   const { moduleUrl: url = moduleUrl, ...factoryOptions } = options;
   const { default: createVorufiModule } = await import(url.toString());
+  if (typeof process === 'object' && process.versions?.node) {
+    // What the module looks for under node (see node_pre.js).
+    const { createRequire } = await import('node:module');
+    const { fileURLToPath } = await import('node:url');
+    factoryOptions.nodeRequire = createRequire(url);
+    factoryOptions.nodeDirname = fileURLToPath(new URL('.', url));
+    // Node's fetch takes no file: URL, which the module would fetch.
+    if (!factoryOptions.wasmBinary) {
+      const { readFile } = await import('node:fs/promises');
+      factoryOptions.wasmBinary = await readFile(new URL('./vorufi_wasm.wasm', url));
+    }
+  }
   const m = await createVorufiModule(factoryOptions);
 
   // A C string on the module's heap for the duration of `use`.
