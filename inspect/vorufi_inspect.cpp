@@ -125,6 +125,7 @@ Json kinds_json() {
               {"FI_SIZE_FAILED", FI_SIZE_FAILED}}},
             {"status_bytes", sizeof(fi_status)},
             {"default_encoding", default_encoding_name},
+            {"default_ev_per_channel", default_ev_per_channel},
             {"constants",
              {{"MAX_CHANNELS", MAX_CHANNELS},
               {"CHANNEL_DATA_OFFSET", CHANNEL_DATA_OFFSET},

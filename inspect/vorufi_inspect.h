@@ -19,7 +19,8 @@ extern "C" {
 /* The kinds in the order the command knows them, with their extensions,
    sizes, sections, creator calls and upgrader; the exports of vorufi32
    with the kinds of their parameters (as src/exports.list names them);
-   the status values and constants. */
+   the status values and constants; the default text encoding and the
+   eV per channel that an axis takes when none is given. */
 char *vorufi_inspect_kinds(void);
 
 /* One file as `vorufi info --json` gives it (one element of its array). */
