@@ -8,7 +8,8 @@
    message is the command's, "usage" a kind or section name that does
    not exist.
    A kind is a name as `vorufi --kind` takes it; NULL tells it by the name
-   and content, as the command does. Native builds only. */
+   and content, as the command does. Native builds, and the WebAssembly
+   module (web/), where paths name images in the memory store. */
 #ifndef VORUFI_INSPECT_H
 #define VORUFI_INSPECT_H
 
