@@ -32,6 +32,9 @@ function words(...args) {
 const bytesOf = (name) => new Uint8Array(readFileSync(join(dir, name)));
 const fileOf = (name, bytes) => writeFileSync(join(dir, name), bytes);
 const kind = (name) => catalogue.kinds.find((k) => k.name === name);
+// Where a spectrum keeps a field, as `show` tells it.
+const spectrumField = (section, field) =>
+  command('show', '--json', 'spc.spc').json.sections[section].fields[field];
 
 // The file stamped with the oldest version its kind reads.
 function stampedOld(bytes, kindName) {
@@ -110,8 +113,8 @@ test('a failure rejects with the command\'s words', async () => {
 test('diff gives diff --json, equal files and differing ones', async () => {
   const a = bytesOf('spc.spc');
   const b = new Uint8Array(a);
-  b[catalogue.constants.CHANNEL_DATA_OFFSET + 4] = 7;
-  b[32] = 3; // channel_count
+  b[spectrumField('data', 'channels').offset + 4] = 7;
+  b[spectrumField('data', 'channel_count').offset] = 3;
   fileOf('b.spc', b);
   const differing = command('diff', '--json', 'spc.spc', 'b.spc');
   assert.equal(differing.status, 1);
@@ -147,8 +150,9 @@ test('upgrade refuses current, damaged and unupgradable files in the command\'s 
 test('spectrum gives the channels and label that show reads', async () => {
   const a = new Uint8Array(bytesOf('spc.spc'));
   const view = new DataView(a.buffer);
-  view.setInt16(32, 3, true);
-  for (let i = 0; i < 3; ++i) view.setInt32(catalogue.constants.CHANNEL_DATA_OFFSET + 4 * i, 10 * i + 1, true);
+  view.setInt16(spectrumField('data', 'channel_count').offset, 3, true);
+  const channels = spectrumField('data', 'channels').offset;
+  for (let i = 0; i < 3; ++i) view.setInt32(channels + 4 * i, 10 * i + 1, true);
   fileOf('three.spc', a);
   const shown = command('show', '--json', 'three.spc').json.sections;
   const s = await vorufi.spectrum('three.spc', a);
