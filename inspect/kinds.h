@@ -4,12 +4,14 @@
 
 #include "frame/describe.h"
 #include "frame/kind.h"
+#include "platform/file.h"
 #include "readers.h"
 #include "vorufi/status.h"
 #include "vorufi/version.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -48,7 +50,7 @@ public:
 private:
     bool open() const;
     std::filesystem::path path_;
-    mutable int fd_ = -1;
+    mutable std::unique_ptr<platform::File> file_;
     mutable int open_errno_ = 0; // why the open failed
     mutable bool tried_ = false;
 };
@@ -109,6 +111,10 @@ struct Kind {
     std::string no_creator_note() const; // why `new` cannot make one
     std::string no_upgrade_note() const; // why `upgrade` leaves one alone
 };
+
+// The files keep no calibration whose meaning is known: an energy axis
+// drawn without one given takes this many eV per channel, and says so.
+inline constexpr double default_ev_per_channel = 10.0;
 
 // Where every creator writes the file's header_value, which an upgrade
 // keeps: the command has no other to give.

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "platform/probe.h"
 
 #include <fmt/format.h>
 
@@ -331,8 +332,7 @@ Json creation_json(const std::string &path, const Kind &kind, bool force) {
     if (!kind.create) throw UsageError(kind.no_creator_note());
     std::string refusal = name_disagreement(kind, path, "force=True");
     if (!force && !refusal.empty()) throw UsageError(refusal);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    if (platform::path_status(path.c_str()).type == platform::PathType::directory)
         throw FileError(fmt::format("{}: is a directory", path));
     Json calls = Json::array();
     for (const Call &call : kind.create.calls) calls.push_back(call_json(call));
@@ -343,7 +343,7 @@ Json upgrading_json(const std::string &path, const Kind *kind) {
     Identified id = whole_file(path, kind);
     if (!id.kind->upgrade) throw UsageError(id.kind->no_upgrade_note());
     // The stored file name is the file's full path, not how it was named here.
-    std::string full = std::filesystem::absolute(path).lexically_normal().string();
+    std::string full = platform::full_path(path);
     Json calls = Json::array();
     if (!id.current()) {
         const Argument header_value[] = {integer_argument(header_value_of(path))};

@@ -94,4 +94,5 @@ Json creation_json(const std::string &path, const Kind &kind, bool force = false
 // spectrum stores. UsageError for a kind without an upgrade.
 Json upgrading_json(const std::string &path, const Kind *kind);
 
+
 } // namespace vorufi::cli

@@ -1,6 +1,7 @@
 #include "upgrades.h"
 
 #include "frame/upgrade.h"
+#include "platform/probe.h"
 
 #include <fmt/format.h>
 
@@ -53,12 +54,12 @@ bool to_upgrade(UpgradeJob &job, bool dry_run, uint64_t &size) {
     }
     job.note = fmt::format("{} to {}", float_text(id.probe.version),
                            float_text(id.kind->written_version));
-    fs::path full = fs::absolute(job.path).lexically_normal();
-    if (size_t capacity = stored_path_capacity(*id.kind);
-        capacity && full.native().size() > capacity)
+    // The stored file name is the file's full path, not how it was named here.
+    std::string full = platform::full_path(job.path.string());
+    if (size_t capacity = stored_path_capacity(*id.kind); capacity && full.size() > capacity)
         job.warning = fmt::format("its full path ({} bytes) is longer than the {} bytes the "
                                   "file keeps of it: the stored file name {} cut short",
-                                  full.native().size(), capacity, dry_run ? "would be" : "is");
+                                  full.size(), capacity, dry_run ? "would be" : "is");
     if (dry_run) {
         job.outcome = Outcome::would_upgrade;
         job.after = id.kind->written_version;
@@ -97,7 +98,7 @@ public:
         if (full) commit(*full);
         frame::GroupCommit::Staged staged{FI_OK, false};
         try {
-            fs::path full = fs::absolute(job.path).lexically_normal();
+            std::string full = platform::full_path(job.path.string());
             staged = batch->commit.stage(i, [&] { return job.kind->upgrade(full.c_str()); });
             if (staged.status != FI_OK)
                 throw call_failure(job.path.string(), Doing::upgrading, job.kind->name,

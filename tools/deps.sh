@@ -6,7 +6,8 @@
 # nlohmann-json, fmt and pkg-config for the vorufi command, and numpy,
 # HyperSpy, matplotlib, pytest, dask, distributed and zarr (HyperSpy's .zspy) for the
 # Python package, with venv, pip, setuptools and wheel for its offline
-# install check. Does nothing when all are there.
+# install check, and emscripten with node for the WebAssembly module and
+# its tests. Does nothing when all are there.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils
@@ -14,7 +15,7 @@ packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev binutils
           llvm zip libcli11-dev nlohmann-json3-dev libfmt-dev pkgconf
           python3-numpy python3-hyperspy python3-matplotlib python3-pytest
           python3-venv python3-pip python3-setuptools python3-wheel
-          python3-dask python3-distributed python3-zarr)
+          python3-dask python3-distributed python3-zarr emscripten nodejs)
 
 missing=()
 for p in "${packages[@]}"; do
