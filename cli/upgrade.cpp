@@ -11,6 +11,7 @@
 // Ctrl-C (or SIGTERM) lets the files in flight finish, takes no more, and
 // prints the summary so far; the status is then 128 + the signal.
 #include "commands.h"
+#include "report.h"
 
 #include <fmt/format.h>
 
@@ -105,53 +106,18 @@ Found find_jobs(const std::vector<std::string> &paths, bool recursive) {
     return found;
 }
 
-// The bytes of its own full path that a kind's file keeps (its file_name
-// field, less the NUL); 0 for a kind that keeps none.
-size_t stored_path_capacity(const Kind &kind) {
-    for (const frame::Section *s : kind.sections())
-        for (const frame::Row &row : s->rows)
-            if (row.place.name && std::string_view(row.place.name) == "file_name")
-                return row.place.width - 1u;
-    return 0;
-}
-
 void run_job(Job &job, bool dry_run) {
     job.outcome = Outcome::failed;
     try {
-        Identified id = identify(job.path, nullptr);
-        if (!id.kind->upgrade) {
-            job.note = id.kind->no_upgrade_note();
-            return;
+        FileUpgrade upgrade = upgrade_file(job.path.string(), dry_run);
+        job.note = std::move(upgrade.note);
+        job.warning = std::move(upgrade.warning);
+        switch (upgrade.outcome) {
+        case FileUpgrade::Outcome::upgraded: job.outcome = Outcome::upgraded; break;
+        case FileUpgrade::Outcome::would_upgrade: job.outcome = Outcome::would_upgrade; break;
+        case FileUpgrade::Outcome::current: job.outcome = Outcome::current; break;
+        case FileUpgrade::Outcome::refused: break;
         }
-        if (!id.damage.empty()) {
-            job.note = "damaged: " + id.damage.front();
-            return;
-        }
-        if (id.current()) {
-            job.outcome = Outcome::current;
-            return;
-        }
-        job.note = fmt::format("{} to {}", float_text(id.probe.version),
-                               float_text(id.kind->written_version));
-        // The stored file name is the file's full path, not how it was named here.
-        fs::path full = fs::absolute(job.path).lexically_normal();
-        if (size_t capacity = stored_path_capacity(*id.kind);
-            capacity && full.native().size() > capacity)
-            job.warning = fmt::format("its full path ({} bytes) is longer than the {} bytes the "
-                                      "file keeps of it: the stored file name {} cut short",
-                                      full.native().size(), capacity, dry_run ? "would be" : "is");
-        if (dry_run) {
-            job.outcome = Outcome::would_upgrade;
-            return;
-        }
-        if (fi_status status = id.kind->upgrade(full.c_str()); status != FI_OK)
-            throw call_failure(job.path.string(), Doing::upgrading, id.kind->name, status);
-        Identified after = identify(job.path, id.kind);
-        if (!after.current()) {
-            job.note = fmt::format("the upgrade left version {}", float_text(after.probe.version));
-            return;
-        }
-        job.outcome = Outcome::upgraded;
     } catch (const FileError &e) {
         // identify()'s message begins with the path, which the summary gives.
         std::string message = e.what();

@@ -7,6 +7,7 @@
 #include "spc/layout.h"
 #include "std/layout.h"
 #include "tables/layout.h"
+#include "platform/probe.h"
 #include "sections.h"
 #include "vorufi/vorufi.h"
 
@@ -19,10 +20,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vorufi::cli {
 namespace fs = std::filesystem;
@@ -217,37 +214,35 @@ struct Reason {
 
 Reason from_errno(int code) { return {system_reason(code), code}; }
 
-// Why `path` cannot be opened with `flags`: the system's reason, or, when
-// the system would open it, that another program holds it (its share
-// modes refuse the library's open).
-Reason open_reason(const fs::path &path, int flags) {
-    // Non-blocking, so that a probe of a FIFO does not wait for a reader.
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return from_errno(errno);
-    ::close(fd);
+// Why `path` cannot be opened (for writing, or reading): the system's
+// reason, or, when the system would open it, that another program holds
+// it (its share modes refuse the library's open).
+Reason open_reason(const fs::path &path, bool for_writing) {
+    if (int code = platform::open_error(path.c_str(), for_writing)) return from_errno(code);
     return {"held by another program"};
+}
+
+fs::path directory_of(const fs::path &path) {
+    return path.parent_path().empty() ? fs::path(".") : path.parent_path();
 }
 
 // Why no file can be made at `path`: the file there, or its directory.
 Reason creation_reason(const fs::path &path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) return open_reason(path, O_WRONLY);
-    fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) return from_errno(errno);
+    if (platform::path_status(path.c_str()).type != platform::PathType::missing)
+        return open_reason(path, true);
+    using platform::may_enter, platform::may_write;
+    if (int code = platform::access_error(directory_of(path).c_str(), may_write | may_enter))
+        return from_errno(code);
     return {};
 }
 
 // Why an upgrader could not open or replace the file.
 Reason upgrade_reason(const fs::path &path) {
-    if (::access(path.c_str(), R_OK | W_OK) != 0) {
-        int code = errno;
+    using platform::may_enter, platform::may_read, platform::may_write;
+    if (int code = platform::access_error(path.c_str(), may_read | may_write))
         return {"cannot be opened for reading and writing: " + system_reason(code), code};
-    }
-    fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        int code = errno;
+    if (int code = platform::access_error(directory_of(path).c_str(), may_write | may_enter))
         return {"cannot be replaced: its directory is not writable: " + system_reason(code), code};
-    }
     return {"could not be held exclusively or replaced (another program may have it open)"};
 }
 
@@ -275,7 +270,7 @@ std::string subject_of(std::string_view export_name, Doing doing) {
 
 } // namespace
 
-std::string unreadable_reason(const fs::path &path) { return open_reason(path, O_RDONLY).words; }
+std::string unreadable_reason(const fs::path &path) { return open_reason(path, false).words; }
 
 FileError call_failure(const std::string &path, Doing doing, std::string_view subject,
                        fi_status status) {
@@ -299,7 +294,7 @@ FileError call_failure(const std::string &path, Doing doing, std::string_view su
     const char *role = reading ? "reader" : "writer";
     switch (status) {
     case FI_OPEN_FAILED: {
-        Reason r = open_reason(path, reading ? O_RDONLY : O_WRONLY);
+        Reason r = open_reason(path, !reading);
         return FileError(fmt::format("{}: cannot be opened for {}: {}", path,
                                      reading ? "reading" : "writing", r.words),
                          r.system_errno);
@@ -343,31 +338,19 @@ std::string name_disagreement(const Kind &kind, const fs::path &path, std::strin
                        kind.extensions.front(), force);
 }
 
-FileBytes::~FileBytes() {
-    if (fd_ >= 0) ::close(fd_);
-}
+FileBytes::~FileBytes() = default;
 
 bool FileBytes::open() const {
     if (!tried_) {
         tried_ = true;
-        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) open_errno_ = errno;
+        file_ = platform::open_for_looking(path_.c_str(), open_errno_);
     }
-    return fd_ >= 0;
+    return file_ != nullptr;
 }
 
 bool FileBytes::read(uint64_t offset, void *into, size_t n) const {
     if (!open()) return false;
-    auto *at = static_cast<uint8_t *>(into);
-    while (n > 0) {
-        ssize_t got = ::pread(fd_, at, n, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        at += got;
-        offset += static_cast<uint64_t>(got);
-        n -= static_cast<size_t>(got);
-    }
-    return true;
+    return file_->seek(static_cast<int64_t>(offset)) && file_->read(into, n) == n;
 }
 
 float FileBytes::version_at(uint32_t offset) const {
@@ -471,14 +454,13 @@ std::string float_text(float f) {
 }
 
 Identified identify(const fs::path &path, const Kind *forced, bool values) {
-    // One stat and, once a kind is in question, one open read from throughout.
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        int stat_errno = errno;
-        throw FileError(fmt::format("{}: {}", path.string(), system_reason(stat_errno)), stat_errno);
-    }
-    if (S_ISDIR(st.st_mode)) throw FileError(fmt::format("{}: is a directory", path.string()));
-    if (!S_ISREG(st.st_mode))
+    // One look at the path and, once a kind is in question, one open read from throughout.
+    const platform::PathStatus st = platform::path_status(path.c_str());
+    if (st.type == platform::PathType::missing)
+        throw FileError(fmt::format("{}: {}", path.string(), system_reason(st.error)), st.error);
+    if (st.type == platform::PathType::directory)
+        throw FileError(fmt::format("{}: is a directory", path.string()));
+    if (st.type != platform::PathType::regular)
         throw FileError(fmt::format("{}: not a regular file", path.string()));
     FileBytes file(path);
     const Kind *kind = forced ? forced : kind_of_extension(path, file);
@@ -486,7 +468,7 @@ Identified identify(const fs::path &path, const Kind *forced, bool values) {
         throw FileError(fmt::format(
             "{}: cannot tell its kind from the name (known extensions: {}); give --kind",
             path.string(), known_extensions()));
-    const auto size = static_cast<uint64_t>(st.st_size);
+    const uint64_t size = st.size;
     Identified id{kind, probe(file, size, *kind), {}};
     id.damage = damage(*kind, id.probe);
     if (id.damage.empty()) {

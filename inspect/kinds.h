@@ -4,12 +4,14 @@
 
 #include "frame/describe.h"
 #include "frame/kind.h"
+#include "platform/file.h"
 #include "readers.h"
 #include "vorufi/status.h"
 #include "vorufi/version.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -48,7 +50,7 @@ public:
 private:
     bool open() const;
     std::filesystem::path path_;
-    mutable int fd_ = -1;
+    mutable std::unique_ptr<platform::File> file_;
     mutable int open_errno_ = 0; // why the open failed
     mutable bool tried_ = false;
 };

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "platform/probe.h"
 
 #include <fmt/format.h>
 
@@ -326,8 +327,7 @@ Json creation_json(const std::string &path, const Kind &kind, bool force) {
     if (!kind.create) throw UsageError(kind.no_creator_note());
     std::string refusal = name_disagreement(kind, path, "force=True");
     if (!force && !refusal.empty()) throw UsageError(refusal);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    if (platform::path_status(path.c_str()).type == platform::PathType::directory)
         throw FileError(fmt::format("{}: is a directory", path));
     Json calls = Json::array();
     for (const Call &call : kind.create.calls) calls.push_back(call_json(call));
@@ -338,13 +338,56 @@ Json upgrading_json(const std::string &path, const Kind *kind) {
     Identified id = whole_file(path, kind);
     if (!id.kind->upgrade) throw UsageError(id.kind->no_upgrade_note());
     // The stored file name is the file's full path, not how it was named here.
-    std::string full = std::filesystem::absolute(path).lexically_normal().string();
+    std::string full = platform::full_path(path);
     Json calls = Json::array();
     if (!id.current()) {
         const Argument header_value[] = {integer_argument(header_value_of(path))};
         calls.push_back(call_json({id.kind->upgrade.export_name, header_value}));
     }
     return {{"kind", id.kind->name}, {"current", id.current()}, {"path", full}, {"calls", calls}};
+}
+
+namespace {
+
+// The bytes of its own full path that a kind's file keeps (its file_name
+// field, less the NUL); 0 for a kind that keeps none.
+size_t stored_path_capacity(const Kind &kind) {
+    for (const frame::Section *s : kind.sections())
+        for (const frame::Row &row : s->rows)
+            if (row.place.name && std::string_view(row.place.name) == "file_name")
+                return row.place.width - 1u;
+    return 0;
+}
+
+} // namespace
+
+FileUpgrade upgrade_file(const std::string &path, bool dry_run) {
+    using Outcome = FileUpgrade::Outcome;
+    Identified id = identify(path, nullptr);
+    if (!id.kind->upgrade) return {Outcome::refused, id.kind->no_upgrade_note(), {}};
+    if (!id.damage.empty()) return {Outcome::refused, "damaged: " + id.damage.front(), {}};
+    if (id.current()) return {Outcome::current, {}, {}};
+    FileUpgrade done{Outcome::upgraded,
+                     fmt::format("{} to {}", float_text(id.probe.version),
+                                 float_text(id.kind->written_version)),
+                     {}};
+    // The stored file name is the file's full path, not how it was named here.
+    std::string full = platform::full_path(path);
+    if (size_t capacity = stored_path_capacity(*id.kind); capacity && full.size() > capacity)
+        done.warning = fmt::format("its full path ({} bytes) is longer than the {} bytes the "
+                                   "file keeps of it: the stored file name {} cut short",
+                                   full.size(), capacity, dry_run ? "would be" : "is");
+    if (dry_run) {
+        done.outcome = Outcome::would_upgrade;
+        return done;
+    }
+    if (fi_status status = id.kind->upgrade(full.c_str()); status != FI_OK)
+        throw call_failure(path, Doing::upgrading, id.kind->name, status);
+    Identified after = identify(path, id.kind);
+    if (!after.current())
+        return {Outcome::refused,
+                fmt::format("the upgrade left version {}", float_text(after.probe.version)), {}};
+    return done;
 }
 
 } // namespace vorufi::cli

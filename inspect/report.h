@@ -94,4 +94,19 @@ Json creation_json(const std::string &path, const Kind &kind, bool force = false
 // spectrum stores. UsageError for a kind without an upgrade.
 Json upgrading_json(const std::string &path, const Kind *kind);
 
+// One file brought to the version this release writes, as `vorufi
+// upgrade` takes it: through its kind's upgrader, all or nothing, the
+// file keeping its own header_value and storing its full path
+// (platform::full_path), which a path too long for the field cuts short.
+struct FileUpgrade {
+    enum class Outcome { upgraded, would_upgrade, current, refused } outcome;
+    // Why it was refused (a kind without upgrade, damage, a version the
+    // upgrade left); else the versions, "0.5 to 0.61".
+    std::string note;
+    std::string warning; // what the upgrade could not keep whole
+};
+// With `dry_run`, only what would be done. FileError for a file that
+// cannot be taken or upgraded (its message begins with the path).
+FileUpgrade upgrade_file(const std::string &path, bool dry_run = false);
+
 } // namespace vorufi::cli
