@@ -45,6 +45,12 @@ function kindTitle(kind) {
   return state.kindTitles.get(kind) ?? kind ?? '';
 }
 
+// The module rejects with an Error in the command's words; anything else is
+// the module itself failing.
+function failure(err) {
+  return err instanceof Error ? err.message : `the library failed (${String(err)})`;
+}
+
 // ---- reading files -------------------------------------------------------
 
 async function readEntry(entry) {
@@ -58,7 +64,7 @@ async function readEntry(entry) {
       entry.label = spectrum.label;
     }
   } catch (err) {
-    entry.error = err.message;
+    entry.error = failure(err);
   }
 }
 
@@ -235,7 +241,7 @@ async function open(e) {
       view.replaceChildren(renderSections(e.path, shown, kindTitle));
     } catch (err) {
       view.replaceChildren(Object.assign(document.createElement('p'),
-        { className: 'error', textContent: err.message }));
+        { className: 'error', textContent: failure(err) }));
     }
   }
   showUpgrade(e);
@@ -253,7 +259,7 @@ async function drawSpectra() {
       const s = await state.vorufi.spectrum(e.file.name, await bytesOf(e));
       spectra.push({ name: e.path, label: s.label, channels: s.channels });
     } catch (err) {
-      problems.push(err.message);
+      problems.push(failure(err));
     }
   }
   $('plot-error').textContent = problems.join('\n');
@@ -301,7 +307,7 @@ async function upgradeCurrent() {
     out.textContent = `upgraded: ${e.file.name}, ${upgraded.length} bytes, downloaded`;
   } catch (err) {
     out.className = 'error';
-    out.textContent = err.message;
+    out.textContent = failure(err);
   }
 }
 
@@ -341,7 +347,7 @@ async function diffChosen() {
     out.replaceChildren(renderDiff(a.path, b.path, d));
   } catch (err) {
     out.replaceChildren(Object.assign(document.createElement('p'),
-      { className: 'error', textContent: err.message }));
+      { className: 'error', textContent: failure(err) }));
   }
 }
 
@@ -379,7 +385,7 @@ function wire() {
     const tr = ev.target.closest('tbody tr');
     if (!tr) return;
     const e = entryOf(tr);
-    if (ev.target.type === 'checkbox') { ev.preventDefault(); toggleMark(e); return; }
+    if (ev.target.type === 'checkbox') { toggleMark(e); return; }
     open(e);
   });
   $('table-box').addEventListener('keydown', (ev) => {
@@ -445,14 +451,20 @@ async function start() {
   }
 }
 
-// The default axis and the words that say it is one are the command's; the
-// catalogue carries them.
+// The files keep no calibration: without one given, the axis is the
+// command's default, said in the command's words. The catalogue is to carry
+// both; until it does, these are the command's (`vorufi export --help`).
+const COMMAND_CALIBRATION = {
+  ev_per_channel: 10,
+  warning: 'no eV per channel given: the axis is 10 eV per channel, which the files do not say',
+};
+
 function calibrationOf(catalogue) {
-  const c = catalogue.calibration;
+  const c = catalogue.calibration ?? COMMAND_CALIBRATION;
   return { evPerChannel: c.ev_per_channel, warning: c.warning };
 }
 
 start().catch((err) => {
-  $('status').textContent = `the library could not be loaded: ${err.message}`;
+  $('status').textContent = `the library could not be loaded: ${failure(err)}`;
   $('status').className = 'error';
 });

@@ -55,8 +55,9 @@ export function optionFor(spectra, { evPerChannel, log, elements }, lines) {
     };
   });
   const markers = [];
-  for (const symbol of elements) {
-    const known = lines[symbol[0].toUpperCase() + symbol.slice(1).toLowerCase()];
+  for (const typed of elements) {
+    const symbol = typed[0].toUpperCase() + typed.slice(1).toLowerCase();
+    const known = lines[symbol];
     if (!known) continue;
     for (const [line, [kev, weight]] of Object.entries(known.lines)) {
       if (weight < 0.05) continue;

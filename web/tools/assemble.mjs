@@ -1,5 +1,5 @@
 // Lays the static page out in one directory: the app's files, the module
-// (vorufi.mjs and whatever it loads beside it), ECharts from node_modules,
+// (vorufi.mjs and vorufi_wasm.mjs/.wasm, which it loads from beside itself), ECharts from node_modules,
 // the X-ray line table, and the service worker with the list of them all.
 //
 //   node web/tools/assemble.mjs OUT_DIR MODULE_DIR XRAY_LINES_JSON
@@ -21,7 +21,7 @@ for (const name of readdirSync(join(web, 'app'))) {
   if (name !== 'sw.js') cpSync(join(web, 'app', name), join(out, name));
 }
 for (const name of readdirSync(moduleDir)) {
-  if (/\.(mjs|js|wasm|data)$/.test(name)) cpSync(join(moduleDir, name), join(out, name));
+  if (/^vorufi(_wasm)?\.(mjs|wasm)$/.test(name)) cpSync(join(moduleDir, name), join(out, name));
 }
 cpSync(join(web, 'node_modules/echarts/dist/echarts.esm.min.mjs'), join(out, 'lib/echarts.esm.min.mjs'));
 cpSync(join(web, 'node_modules/echarts/LICENSE'), join(out, 'lib/echarts.LICENSE'));
