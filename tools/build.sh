@@ -13,8 +13,9 @@ cmake --build build/release -j "$jobs"
 cmake -S . -B build/win32-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORUFI_TESTS=OFF \
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 cmake --build build/win32-release -j "$jobs"
+JOBS=$jobs tools/web.sh
 
-echo "built: build/release/libvorufi32.so build/release/vorufi build/win32-release/bin/vorufi32.dll"
+echo "built: build/release/libvorufi32.so build/release/vorufi build/win32-release/bin/vorufi32.dll build/web"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "== example client, native =="

@@ -3,7 +3,8 @@
 # Sanitizer, the same test sources built for Windows against vorufi32.dll
 # under wine, the Python package on a release build of the library (a
 # sanitized one cannot be loaded into a plain interpreter), and a short run
-# of the fuzz target.
+# of the fuzz target; and the page, built to WebAssembly, in headless
+# Chromium against the Python stage's release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -29,6 +30,8 @@ cmake -S . -B build/win32-make -DCMAKE_BUILD_TYPE=Release \
 cmake --build build/win32-make -j "$jobs" || failed=1
 run "Python package, release library" build/python -DCMAKE_BUILD_TYPE=Release \
     -DVORUFI_TESTS=OFF -DVORUFI_PYTHON_TESTS=ON
+echo "== the page in headless Chromium =="
+tools/web.sh test build/python || failed=1
 CC=clang CXX=clang++ run "fuzz target, short run" build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVORUFI_FUZZ=ON -DVORUFI_TESTS=OFF
 

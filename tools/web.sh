@@ -8,7 +8,7 @@
 #   tools/web.sh test [NATIVE]    build it, then run the browser tests against
 #                                 the native release build NATIVE (default
 #                                 build/release; it is built when missing)
-#   tools/web.sh bench [NATIVE]   build it, then bench/bench_page.sh
+#   tools/web.sh bench [NATIVE]   build it, then bench/bench_page.mjs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-build}
@@ -41,7 +41,7 @@ case $mode in
 test)
     VORUFI_NATIVE=$native node --test --test-concurrency=1 web/test/*.test.mjs ;;
 bench)
-    bench/bench_page.sh "$native" ;;
+    node bench/bench_page.mjs "$native" ;;
 *)
     echo "usage: tools/web.sh [build | test [NATIVE] | bench [NATIVE]]" >&2
     exit 2 ;;

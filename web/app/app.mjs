@@ -16,6 +16,8 @@ const state = {
   current: null,    // entry open in the views
   marked: new Set(),
   listing: null,    // {files, ms} of the last listing, for scripts and the benchmark
+  lastPlot: null,   // {spectra, readMs, drawMs} of the last drawing
+  plots: 0,
 };
 
 // Folders bring every file; only those of a kind the library knows are taken,
@@ -268,6 +270,7 @@ async function drawSpectra() {
   plot.draw(spectra, plotSettings());
   const drawn = performance.now();
   state.lastPlot = { spectra: spectra.length, readMs: read - started, drawMs: drawn - read };
+  ++state.plots;
 }
 
 function plotSettings() {
@@ -443,6 +446,7 @@ async function start() {
   window.vorufiPage = {
     get listing() { return state.listing; },
     get lastPlot() { return state.lastPlot; },
+    get plots() { return state.plots; },
   };
   $('status').textContent = 'ready: pick or drop files';
   document.body.dataset.ready = 'true';
