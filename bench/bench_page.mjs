@@ -10,7 +10,7 @@
 // one frame (16 ms). Not a test: the figures depend on the machine and its
 // load. The median of RUNS runs (default 3) is reported.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
@@ -29,7 +29,8 @@ const tree = join(work, 'tree');
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
 
 // One spectrum of 4,096 channels, copied into directories of 100.
-if (!existsSync(join(tree, `${Math.floor((files - 1) / 100)}`, `${files - 1}.spc`))) {
+const made = join(work, `made-${files}`);
+if (!existsSync(made)) {
   rmSync(work, { recursive: true, force: true });
   mkdirSync(tree, { recursive: true });
   const one = join(work, 'one.spc');
@@ -42,6 +43,7 @@ if (!existsSync(join(tree, `${Math.floor((files - 1) / 100)}`, `${files - 1}.spc
     if (i % 100 === 0) mkdirSync(d);
     copyFileSync(one, join(d, `${i}.spc`));
   }
+  writeFileSync(made, '');
 }
 
 const command = [];
@@ -66,6 +68,7 @@ for (let r = 0; r < runs; ++r) {
   const { files: listed, ms } = await done.jsonValue();
   if (listed !== files) throw new Error(`the page listed ${listed} of ${files}`);
   listing.push(ms);
+  if (process.env.VERBOSE) console.log(await done.jsonValue());
   await page.close();
 }
 

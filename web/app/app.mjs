@@ -4,6 +4,7 @@
 import { createVorufi } from './vorufi.mjs';
 import { renderSections, renderDiff } from './render.mjs';
 import { SpectrumPlot } from './plot.mjs';
+import { failure, judge } from './judge.mjs';
 
 const $ = (id) => document.getElementById(id);
 const state = {
@@ -47,58 +48,78 @@ function kindTitle(kind) {
   return state.kindTitles.get(kind) ?? kind ?? '';
 }
 
-// The module rejects with an Error in the command's words; anything else is
-// the module itself failing.
-function failure(err) {
-  return err instanceof Error ? err.message : `the library failed (${String(err)})`;
+// A folder is judged by a few workers, each with its own module, batch by
+// batch; where workers cannot be had, here.
+const BATCH = 64;
+let listers = null;
+
+function startListers() {
+  if (listers) return listers;
+  listers = [];
+  try {
+    const n = Math.max(1, Math.min(8, (navigator.hardwareConcurrency || 2) - 1));
+    for (let i = 0; i < n; ++i) listers.push(new Worker(new URL('./lister.mjs', import.meta.url), { type: 'module' }));
+  } catch {
+    listers = [];
+  }
+  return listers;
 }
 
-// ---- reading files -------------------------------------------------------
+function judgeIn(worker, files) {
+  return new Promise((resolve, reject) => {
+    worker.onmessage = ({ data }) => resolve(data.results);
+    worker.onerror = (ev) => reject(new Error(ev.message || 'a worker failed'));
+    worker.postMessage({ id: 0, files });
+  });
+}
 
-async function readEntry(entry) {
-  const bytes = new Uint8Array(await entry.file.arrayBuffer());
-  try {
-    const info = await state.vorufi.info(entry.file.name, bytes);
-    if (info.error) { entry.error = info.error; return; }
-    entry.info = info;
-    if (info.kind === 'spc' && !info.damaged) {
-      const spectrum = await state.vorufi.spectrum(entry.file.name, bytes);
-      entry.label = spectrum.label;
-    }
-  } catch (err) {
-    entry.error = failure(err);
+async function judgeAll(entries, onProgress) {
+  let next = 0, done = 0;
+  const take = (results, batch) => {
+    results.forEach((r, i) => Object.assign(batch[i], r));
+    done += batch.length;
+    onProgress(done);
+  };
+  const pool = entries.length > BATCH ? startListers() : [];
+  if (pool.length) {
+    await Promise.all(pool.map(async (worker) => {
+      while (next < entries.length) {
+        const batch = entries.slice(next, next += BATCH);
+        take(await judgeIn(worker, batch.map((e) => e.file)), batch);
+      }
+    }));
+    return;
   }
+  // A few reads in flight keep the disk busy while the module works.
+  await Promise.all(Array.from({ length: 8 }, async () => {
+    while (next < entries.length) {
+      const e = entries[next++];
+      take([await judge(state.vorufi, e.file)], [e]);
+    }
+  }));
 }
 
 async function addFiles(items) {
   const started = performance.now();
-  const fresh = items.map(({ file, path }) => ({ id: state.entries.length, path, file }));
-  fresh.forEach((e, i) => { e.id = state.entries.length + i; });
+  const fresh = items.map(({ file, path }, i) => ({ id: state.entries.length + i, path, file }));
   state.entries.push(...fresh);
   const progress = $('progress');
   progress.hidden = false;
   progress.max = fresh.length;
   progress.value = 0;
-  let done = 0, next = 0;
   let lastPaint = 0;
-  // A few reads in flight keep the disk busy while the module works.
-  const worker = async () => {
-    while (next < fresh.length) {
-      await readEntry(fresh[next++]);
-      ++done;
-      const now = performance.now();
-      if (now - lastPaint > 100) {
-        lastPaint = now;
-        progress.value = done;
-        $('status').textContent = `reading ${done} of ${fresh.length}…`;
-      }
-    }
-  };
-  await Promise.all(Array.from({ length: 8 }, worker));
+  await judgeAll(fresh, (done) => {
+    const now = performance.now();
+    if (now - lastPaint < 100) return;
+    lastPaint = now;
+    progress.value = done;
+    $('status').textContent = `reading ${done} of ${fresh.length}…`;
+  });
   progress.hidden = true;
+  const judged = performance.now();
   refreshTable();
   const ms = performance.now() - started;
-  state.listing = { files: fresh.length, ms };
+  state.listing = { files: fresh.length, ms, judgeMs: judged - started, tableMs: ms - (judged - started) };
   $('status').textContent = `${fresh.length} file${fresh.length === 1 ? '' : 's'} read in ${(ms / 1000).toFixed(2)} s`;
   refreshDiffChoices();
   if (!state.current && state.shown.length) open(state.shown[0]);

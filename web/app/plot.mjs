@@ -16,7 +16,9 @@ export class SpectrumPlot {
   // spectra: [{name, label, channels: Int32Array}]; settings: {evPerChannel, log, elements}
   draw(spectra, settings) {
     this.option = optionFor(spectra, settings, this.lines);
-    this.chart.setOption(this.option, { notMerge: true });
+    // Only the series are replaced: rebuilding the axes, legend and zoom
+    // each time would cost a frame.
+    this.chart.setOption(this.option, { replaceMerge: ['series'] });
   }
 
   png() {
@@ -78,11 +80,12 @@ export function optionFor(spectra, { evPerChannel, log, elements }, lines) {
       valueFormatter: (v) => (v === null ? '' : String(v)) },
     xAxis: { type: 'value', name: 'keV', nameLocation: 'middle', nameGap: 24,
       min: 0, max: lastKev || 1 },
+    // Every key in both: a redraw merges into the axis that was there.
     yAxis: log
       ? { type: 'log', name: 'counts', min: 1, max: Math.max(10, top), logBase: 10 }
-      : { type: 'value', name: 'counts', min: 0 },
+      : { type: 'value', name: 'counts', min: 0, max: null, logBase: 10 },
     dataZoom: [{ type: 'inside', xAxisIndex: 0, filterMode: 'none' },
-               { type: 'slider', xAxisIndex: 0, filterMode: 'none', bottom: 8 }],
+               { type: 'slider', xAxisIndex: 0, filterMode: 'none', bottom: 8, showDataShadow: false }],
     series,
   };
 }
