@@ -1,0 +1,22 @@
+# Runs the scenario natively (in a fresh directory) and under node, and
+# fails unless the two print the same. -DNATIVE= -DNODE= -DWASM= -DWORK=
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/files)
+execute_process(COMMAND ${NATIVE} ${WORK}/files OUTPUT_FILE ${WORK}/native.txt
+  RESULT_VARIABLE native_status)
+execute_process(COMMAND ${NODE} ${WASM} OUTPUT_FILE ${WORK}/wasm.txt RESULT_VARIABLE wasm_status)
+if(NOT native_status EQUAL 0 OR NOT wasm_status EQUAL 0)
+  message(FATAL_ERROR "the scenario failed: native ${native_status}, WebAssembly ${wasm_status}")
+endif()
+file(READ ${WORK}/native.txt native)
+file(READ ${WORK}/wasm.txt wasm)
+if(native STREQUAL "")
+  message(FATAL_ERROR "the scenario printed nothing")
+endif()
+if(NOT native STREQUAL wasm)
+  execute_process(COMMAND diff ${WORK}/native.txt ${WORK}/wasm.txt)
+  message(FATAL_ERROR "the WebAssembly build's scenario differs from the native one's")
+endif()
+string(REGEX MATCHALL "\n(create|upgraded) " steps "\n${native}")
+list(LENGTH steps count)
+message(STATUS "the same ${count} creations and upgrades, byte for byte")
