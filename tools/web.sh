@@ -39,7 +39,7 @@ fi
 cmake --build "$native" -j "$jobs"
 case $mode in
 test)
-    VORUFI_NATIVE=$native node --test --test-concurrency=1 web/test/*.test.mjs ;;
+    VORUFI_NATIVE=$native node --test web/test/page.test.mjs ;;
 bench)
     node bench/bench_page.mjs "$native" ;;
 *)

@@ -4,7 +4,7 @@
 //
 //   VORUFI_NATIVE=build/release node --test web/test/
 // VORUFI_NATIVE: a native release build (the command and the Python package);
-// VORUFI_WEB: the built page (build/web); VORUFI_CHROMIUM: the browser
+// VORUFI_PAGE: the built page (build/web); VORUFI_CHROMIUM: the browser
 // (else chromium on PATH); VORUFI_ARTIFACTS: where screenshots go.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -21,7 +21,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
 const native = resolve(root, process.env.VORUFI_NATIVE ?? 'build/release');
 const vorufiCmd = join(native, 'vorufi');
-const webDir = resolve(root, process.env.VORUFI_WEB ?? 'build/web');
+const webDir = resolve(root, process.env.VORUFI_PAGE ?? 'build/web');
 const artifacts = resolve(root, process.env.VORUFI_ARTIFACTS ?? 'build/web-test-artifacts');
 
 let fixtures, server, browser, context, page;
