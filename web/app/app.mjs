@@ -313,11 +313,13 @@ function showUpgrade(e) {
   go.disabled = true;
   if (e.error) { what.textContent = `${e.path}: ${e.error}`; return; }
   if (!e.info) return;
-  if (e.info.current) {
-    what.textContent = `${e.path} is ${kindTitle(e.info.kind)} version ${e.info.version}, already current.`;
+  const kind = state.catalogue.kinds.find((k) => k.name === e.info.kind);
+  if (e.info.current !== false || !kind?.has_upgrades) {
+    what.textContent = `${e.path}: ${kindTitle(e.info.kind)}, version ${e.info.version}: nothing to upgrade.`;
     return;
   }
-  what.textContent = `${e.path} is ${kindTitle(e.info.kind)} version ${e.info.version}: upgrading gives a copy in the version this release writes; the file here stays as it is.`;
+  what.textContent = `${e.path}: ${kindTitle(e.info.kind)}, version ${e.info.version} (not current: ${kind.written_version}). `
+    + 'The upgraded copy is downloaded; the file itself stays as it is.';
   go.disabled = false;
 }
 
@@ -410,6 +412,7 @@ function wire() {
     if (!tr) return;
     const e = entryOf(tr);
     if (ev.target.type === 'checkbox') { toggleMark(e); return; }
+    $('table-box').focus({ preventScroll: true });
     open(e);
   });
   $('table-box').addEventListener('keydown', (ev) => {

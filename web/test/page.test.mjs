@@ -49,7 +49,7 @@ function nativeUpgrade(name) {
 }
 
 async function shot(name) {
-  await page.screenshot({ path: join(artifacts, `${name}.png`), fullPage: true });
+  await page.screenshot({ path: join(artifacts, `${name}.png`) });
 }
 
 async function freshPage() {
@@ -252,6 +252,19 @@ test('window.vorufi answers as the command does', async () => {
     try { await window.vorufi.upgrade('damaged.spc', new Uint8Array(b)); return 'upgraded'; } catch (e) { return e instanceof Error && e.message; }
   }, bytes('damaged.spc'));
   assert.equal(message, words);
+});
+
+test('once loaded, the page opens and reads files with no network', async () => {
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await context.setOffline(true);
+  try {
+    await page.reload();
+    await page.waitForSelector('body[data-ready=true]');
+    await pick(['peak.spc']);
+    assert.equal(await rowOf('peak.spc').locator('td.label').textContent(), 'Fe and Cu');
+  } finally {
+    await context.setOffline(false);
+  }
 });
 
 test('no request left the machine', () => {
