@@ -143,8 +143,10 @@ async function droppedFiles(dataTransfer) {
       }
     }
   };
-  const entries = [...dataTransfer.items].map((i) => i.webkitGetAsEntry()).filter(Boolean);
+  const entries = [...dataTransfer.items].map((i) => i.webkitGetAsEntry?.()).filter(Boolean);
   for (const entry of entries) await walk(entry, '');
+  // A drop made by a script, or by a browser without entries, has files only.
+  if (!entries.length) for (const file of dataTransfer.files) out.push({ file, path: file.name });
   return out;
 }
 
@@ -272,7 +274,10 @@ async function open(e) {
 }
 
 let plot = null;
+let drawing = 0; // the latest request: an older one still reading gives way
 async function drawSpectra() {
+  const mine = ++drawing;
+  const settings = plotSettings();
   const chosen = state.marked.size ? [...state.marked] : state.current ? [state.current] : [];
   const spectra = [], problems = [];
   const started = performance.now();
@@ -285,10 +290,11 @@ async function drawSpectra() {
       problems.push(failure(err));
     }
   }
+  if (mine !== drawing) return;
   $('plot-error').textContent = problems.join('\n');
   plot ??= new SpectrumPlot($('plot'), state.lines);
   const read = performance.now();
-  plot.draw(spectra, plotSettings());
+  plot.draw(spectra, settings);
   const drawn = performance.now();
   state.lastPlot = { spectra: spectra.length, readMs: read - started, drawMs: drawn - read };
   ++state.plots;

@@ -10,6 +10,7 @@ damaged.spc  a channel count of 5000 stored
 q.qzf      the default quantification settings file
 notes.txt  no kind of ours
 tree/      a folder: 2.spc, sub/10.spc, sub/9.spc, readme.txt
+many/      150 spectra, old and new, more than one batch of the page's workers
 """
 import os
 import shutil
@@ -42,3 +43,7 @@ with open(os.path.join(out, "notes.txt"), "w") as f:
 for name in ("2.spc", "sub/10.spc", "sub/9.spc"):
     shutil.copyfile(os.path.join(out, "flat.spc"), os.path.join(out, "tree", name))
 shutil.copyfile(os.path.join(out, "notes.txt"), os.path.join(out, "tree", "readme.txt"))
+os.makedirs(os.path.join(out, "many"))
+for i in range(150):
+    shutil.copyfile(os.path.join(out, ("old.spc", "flat.spc", "damaged.spc")[i % 3]),
+                    os.path.join(out, "many", f"{i}.spc"))

@@ -139,6 +139,31 @@ test('a folder through the directory picker: the known kinds only, in natural or
   await shot('folder');
 });
 
+test('a folder of more than one batch is judged by the workers as info -r judges it', async () => {
+  await freshPage();
+  await page.setInputFiles('#pick-folder', join(fixtures, 'many'));
+  await page.waitForFunction(() => window.vorufiPage.listing);
+  const want = command('info', '-r', '--json', 'many');
+  assert.equal(want.length, 150);
+  const rows = await page.locator('#files tbody tr').evaluateAll((trs) => trs.map((tr) =>
+    [...tr.querySelectorAll('td')].slice(1, 6).map((td) => td.textContent)));
+  const kinds = Object.fromEntries((await page.evaluate(() => window.vorufi.kinds())).kinds.map((k) => [k.name, k.title]));
+  assert.deepEqual(rows, want.map((w) => [w.file, kinds[w.kind], String(w.version), String(w.size),
+    w.damaged ? w.damage.join('; ') : 'intact']));
+  assert.ok(requests.some((u) => u.endsWith('/lister.mjs')), 'the workers did the reading');
+});
+
+test('files dropped on the page are listed', async () => {
+  await freshPage();
+  await page.evaluate(([name, bytes]) => {
+    const drop = new DataTransfer();
+    drop.items.add(new File([new Uint8Array(bytes)], name));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: drop, bubbles: true, cancelable: true }));
+  }, ['flat.spc', [...readFileSync(join(fixtures, 'flat.spc'))]]);
+  await page.waitForFunction(() => window.vorufiPage.listing);
+  assert.equal(await rowOf('flat.spc').locator('td.label').textContent(), 'flat 100');
+});
+
 test('the sections view shows each field as show --json gives it', async () => {
   await freshPage();
   await pick(['damaged.spc', 'peak.spc']);
@@ -172,7 +197,10 @@ test('the spectrum plot: drawn, overlaid with a legend, log scale, line markers,
   await page.fill('#elements', 'Fe cu');
   await page.selectOption('#scale', 'log');
   await page.fill('#ev-per-channel', '20');
+  // Each change redraws; the last one's drawing is the one looked at.
+  const before = await page.evaluate(() => window.vorufiPage.plots);
   await page.locator('#ev-per-channel').dispatchEvent('change');
+  await page.waitForFunction((n) => window.vorufiPage.plots > n && window.vorufiPage.lastPlot.spectra === 2, before);
   assert.equal(await page.locator('#calibration-note').textContent(), '');
   await shot('spectrum');
 
