@@ -486,8 +486,9 @@ async function start() {
 }
 
 // The files keep no calibration: without one given, the axis is the
-// command's default, said in the command's words. The catalogue is to carry
-// both; until it does, these are the command's (`vorufi export --help`).
+// command's default (10 eV per channel, as `vorufi export` takes it), and
+// the page says so as the command's warning does. The module's catalogue
+// does not carry these yet; when it does, its own are taken.
 const COMMAND_CALIBRATION = {
   ev_per_channel: 10,
   warning: 'no eV per channel given: the axis is 10 eV per channel, which the files do not say',

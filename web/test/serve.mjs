@@ -4,7 +4,7 @@
 //   node web/test/serve.mjs [DIR] [PORT]
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
-import { extname, join, normalize } from 'node:path';
+import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const types = {
@@ -13,16 +13,16 @@ const types = {
   '.svg': 'image/svg+xml', '.png': 'image/png', '.data': 'application/octet-stream',
 };
 
-export async function serve(root, { port = 0, extra = null } = {}) {
+export async function serve(dir, { port = 0 } = {}) {
+  const root = resolve(dir);
   const requests = [];
   const server = createServer(async (req, res) => {
     requests.push(req.url);
     try {
-      if (extra && (await extra(req, res))) return;
       let path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
       if (path.endsWith('/')) path += 'index.html';
       const file = join(root, path);
-      if (!file.startsWith(normalize(root)) || !(await stat(file)).isFile()) throw new Error();
+      if (!file.startsWith(root + sep) || !(await stat(file)).isFile()) throw new Error();
       res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream',
                            'cache-control': 'no-cache' });
       res.end(await readFile(file));
