@@ -278,6 +278,12 @@ let drawing = 0; // the latest request: an older one still reading gives way
 async function drawSpectra() {
   const mine = ++drawing;
   const settings = plotSettings();
+  // The chart is set up (axes, legend, zoom) before the files are read, so
+  // that a spectrum once read costs only its own drawing.
+  if (!plot) {
+    plot = new SpectrumPlot($('plot'), state.lines);
+    plot.draw([], settings);
+  }
   const chosen = state.marked.size ? [...state.marked] : state.current ? [state.current] : [];
   const spectra = [], problems = [];
   const started = performance.now();
@@ -292,7 +298,6 @@ async function drawSpectra() {
   }
   if (mine !== drawing) return;
   $('plot-error').textContent = problems.join('\n');
-  plot ??= new SpectrumPlot($('plot'), state.lines);
   const read = performance.now();
   plot.draw(spectra, settings);
   const drawn = performance.now();
