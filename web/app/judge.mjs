@@ -9,9 +9,12 @@ export async function judge(vorufi, file) {
   try {
     const info = await vorufi.info(file.name, bytes);
     if (info.error) return { error: info.error };
-    const out = { info };
-    if (info.kind === 'spc' && !info.damaged) out.label = (await vorufi.spectrum(file.name, bytes)).label;
-    return out;
+    if (info.kind !== 'spc') return { info };
+    try {
+      return { info, label: (await vorufi.spectrum(file.name, bytes)).label };
+    } catch {
+      return { info }; // a spectrum too damaged to read has its damage said already
+    }
   } catch (err) {
     return { error: failure(err) };
   }

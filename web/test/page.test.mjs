@@ -106,7 +106,9 @@ test('the table shows each file as info --json judges it, errors in words beside
     assert.equal(size, String(want.size));
     assert.equal(damage, want.damaged ? want.damage.join('; ') : 'intact');
   }
-  assert.equal(await rowOf('peak.spc').locator('td.label').textContent(), 'Fe and Cu');
+  for (const name of ['peak.spc', 'damaged.spc', 'old.spc']) {
+    assert.equal(await rowOf(name).locator('td.label').textContent(), 'Fe and Cu', `${name}'s label`);
+  }
   await shot('table');
 
   // Sorting by version, twice for the other way; the filter narrows.
