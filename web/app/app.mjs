@@ -444,8 +444,16 @@ function wire() {
       showView('sections');
     }
   });
-  for (const tab of document.querySelectorAll('[role=tab]')) {
+  const tabs = [...document.querySelectorAll('[role=tab]')];
+  for (const tab of tabs) {
     tab.addEventListener('click', () => showView(tab.id.slice(4)));
+    tab.addEventListener('keydown', (ev) => {
+      const step = { ArrowRight: 1, ArrowLeft: -1 }[ev.key];
+      if (!step) return;
+      const next = tabs[(tabs.indexOf(tab) + step + tabs.length) % tabs.length];
+      next.focus();
+      showView(next.id.slice(4));
+    });
   }
   for (const id of ['ev-per-channel', 'scale', 'elements']) {
     $(id).addEventListener('change', drawSpectra);

@@ -130,6 +130,13 @@ test('the table shows each file as info --json judges it, errors in words beside
   await page.keyboard.press('Space');
   assert.equal(await rowOf('flat.spc').locator('input').isChecked(), true);
   await page.keyboard.press('Space');
+  // The views' tabs: the arrows go from one to the next.
+  await page.focus('#tab-sections');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await page.locator('#tab-upgrade').getAttribute('aria-selected'), 'true');
+  assert.equal(await page.locator('#view-upgrade').isVisible(), true);
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.locator('#view-sections').isVisible(), true);
 });
 
 test('a folder through the directory picker: the known kinds only, in natural order', async () => {
