@@ -39,7 +39,7 @@ int diff(const std::string &a, const std::string &b, const Common &common);
 struct ExportOptions {
     std::string format = "csv";
     std::string output; // empty: standard output
-    double ev_per_channel = 10.0;
+    double ev_per_channel = default_ev_per_channel;
     double offset_ev = 0.0;
     bool ev_per_channel_given = false; // else the default is said on standard error
     // -r: every spectrum under the directory `path`, exported into the

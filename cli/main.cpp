@@ -199,7 +199,8 @@ int main(int argc, char **argv) {
         std::string(exit_status_help) + "Warnings leave the status 0.\n");
     show_cmd->footer(std::string(exit_status_help) + json_numbers_help);
     export_cmd->footer(
-        "The files keep no calibration: without --ev-per-channel the MSA axis is 10 eV\n"
+        fmt::format("The files keep no calibration: without --ev-per-channel the MSA axis is {} eV\n",
+                    default_ev_per_channel) +
         "per channel, and standard error says so. With -r a summary goes to standard\n"
         "output and the progress line to standard error when it is a terminal; Ctrl-C\n"
         "lets the exports in flight finish and prints the summary so far.\n\n" +

@@ -112,6 +112,10 @@ struct Kind {
     std::string no_upgrade_note() const; // why `upgrade` leaves one alone
 };
 
+// The files keep no calibration whose meaning is known: an energy axis
+// drawn without one given takes this many eV per channel, and says so.
+inline constexpr double default_ev_per_channel = 10.0;
+
 // Where every creator writes the file's header_value, which an upgrade
 // keeps: the command has no other to give.
 constexpr uint32_t header_value_offset = 4;

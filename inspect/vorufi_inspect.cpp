@@ -2,6 +2,7 @@
 // Nothing thrown inside leaves through it.
 #include "vorufi_inspect.h"
 
+#include "answers.h"
 #include "report.h"
 #include "vorufi/vorufi.h"
 
@@ -19,59 +20,11 @@ namespace {
 
 using namespace vorufi::cli;
 
-char *copied(const Json &j) {
-    // A path need not be UTF-8; its odd bytes become U+FFFD, as the command prints them.
-    std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
-    char *out = static_cast<char *>(std::malloc(text.size() + 1));
-    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
-    return out;
-}
-
 const Kind *kind_given(const char *name) {
     if (!name) return nullptr;
     const Kind *kind = kind_named(name);
     if (!kind) throw UsageError(fmt::format("unknown kind '{}' (known: {})", name, kind_names()));
     return kind;
-}
-
-char *error_document(const char *path, const char *cause, const char *message,
-                     int system_errno = 0) noexcept {
-    try {
-        Json j;
-        if (path) j["file"] = path;
-        j["error"] = message;
-        j["cause"] = cause;
-        if (system_errno) j["errno"] = system_errno;
-        return copied(j);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-// Runs `work`: true when it finished, else `error` the document of what it
-// ran into (null when no memory could be had).
-template <class Work> bool attempt(const char *path, Work work, char *&error) noexcept {
-    try {
-        work();
-        return true;
-    } catch (const FileError &e) {
-        error = error_document(path, "file", e.what(), e.system_errno);
-    } catch (const UsageError &e) {
-        error = error_document(path, "usage", e.what());
-    } catch (const std::bad_alloc &) {
-        error = nullptr;
-    } catch (const std::exception &e) {
-        error = error_document(path, "internal", e.what());
-    } catch (...) {
-        error = error_document(path, "internal", "an unknown failure");
-    }
-    return false;
-}
-
-// The document `make` gives, or the error it ran into.
-template <class Make> char *answer(const char *path, Make make) noexcept {
-    char *document = nullptr, *error = nullptr;
-    return attempt(path, [&] { document = copied(make()); }, error) ? document : error;
 }
 
 Json kind_json(const Kind &kind) {
@@ -125,6 +78,7 @@ Json kinds_json() {
               {"FI_SIZE_FAILED", FI_SIZE_FAILED}}},
             {"status_bytes", sizeof(fi_status)},
             {"default_encoding", default_encoding_name},
+            {"default_ev_per_channel", default_ev_per_channel},
             {"constants",
              {{"MAX_CHANNELS", MAX_CHANNELS},
               {"CHANNEL_DATA_OFFSET", CHANNEL_DATA_OFFSET},

@@ -8,7 +8,8 @@
    message is the command's, "usage" a kind or section name that does
    not exist.
    A kind is a name as `vorufi --kind` takes it; NULL tells it by the name
-   and content, as the command does. Native builds only. */
+   and content, as the command does. Native builds, and the WebAssembly
+   module (web/), where paths name images in the memory store. */
 #ifndef VORUFI_INSPECT_H
 #define VORUFI_INSPECT_H
 
@@ -19,7 +20,8 @@ extern "C" {
 /* The kinds in the order the command knows them, with their extensions,
    sizes, sections, creator calls and upgrader; the exports of vorufi32
    with the kinds of their parameters (as src/exports.list names them);
-   the status values and constants. */
+   the status values and constants; the default text encoding and the
+   eV per channel that an axis takes when none is given. */
 char *vorufi_inspect_kinds(void);
 
 /* One file as `vorufi info --json` gives it (one element of its array). */

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds libvorufi32.so, the vorufi command and vorufi32.dll (with the
-# example client and the benchmark), then walks the spectrum road with the
+# example client and the benchmark) and the WebAssembly module for pages
+# (build/wasm/web), then walks the spectrum road with the
 # example client: once natively, with the vorufi command looking at the
 # spectrum it made, and once as a Windows program against the DLL under wine.
 set -euo pipefail
@@ -13,9 +14,15 @@ cmake --build build/release -j "$jobs"
 cmake -S . -B build/win32-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORUFI_TESTS=OFF \
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 cmake --build build/win32-release -j "$jobs"
+# Emscripten's optimizer finds its node modules through NODE_PATH.
+NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DVORUFI_NATIVE_BUILD="$PWD/build/release"
+NODE_PATH=/usr/share/nodejs cmake --build build/wasm -j "$jobs"
+
 JOBS=$jobs tools/web.sh
 
-echo "built: build/release/libvorufi32.so build/release/vorufi build/win32-release/bin/vorufi32.dll build/web"
+echo "built: build/release/libvorufi32.so build/release/vorufi build/win32-release/bin/vorufi32.dll" \
+     "build/wasm/web/vorufi.mjs build/web"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "== example client, native =="

@@ -158,7 +158,9 @@ export async function createVorufi(options = {}) {
         return { ...s, channels: Int32Array.from(s.channels) };
       })),
 
-    // The inspector's catalogue: kinds, exports, statuses, default_encoding.
+    // The inspector's catalogue: kinds, exports, statuses, constants,
+    // default_encoding, and default_ev_per_channel (the files keep no
+    // calibration: an axis drawn without one given says it assumes this).
     kinds: () => catalogue,
   };
 }

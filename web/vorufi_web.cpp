@@ -4,45 +4,21 @@
 // inspector's are, freed with vorufi_inspect_free.
 #include "vorufi_inspect.h"
 
+#include "answers.h"
 #include "platform/memory/store.h"
 #include "report.h"
 #include "vorufi/vorufi.h"
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
 using namespace vorufi::cli;
 namespace store = vorufi::platform::memory;
-
-char *copied(const Json &j) {
-    std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
-    char *out = static_cast<char *>(std::malloc(text.size() + 1));
-    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
-    return out;
-}
-
-// The document `make` gives, or the error it ran into, as the inspector's
-// C interface gives them.
-template <class Make> char *answer(const char *path, Make make) noexcept {
-    try {
-        return copied(make());
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    } catch (const FileError &e) {
-        Json j{{"file", path}, {"error", e.what()}, {"cause", "file"}};
-        if (e.system_errno) j["errno"] = e.system_errno;
-        return copied(j);
-    } catch (const std::exception &e) {
-        return copied(Json{{"file", path}, {"error", e.what()}, {"cause", "internal"}});
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 } // namespace
 

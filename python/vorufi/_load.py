@@ -10,7 +10,7 @@ import numpy as np
 from ._inspector import identify, read
 from ._native import CATALOG, FileError, check, encoded_path, function, inspect
 
-DEFAULT_EV_PER_CHANNEL = 10.0
+DEFAULT_EV_PER_CHANNEL = CATALOG["default_ev_per_channel"]
 MAX_CHANNELS = CATALOG["constants"]["MAX_CHANNELS"]
 # Files a lazy stack reads in one chunk: a few MB of channels.
 LAZY_CHUNK_FILES = 256

@@ -499,17 +499,13 @@ async function start() {
 }
 
 // The files keep no calibration: without one given, the axis is the
-// command's default (10 eV per channel, as `vorufi export` takes it), and
-// the page says so as the command's warning does. The module's catalogue
-// does not carry these yet; when it does, its own are taken.
-const COMMAND_CALIBRATION = {
-  ev_per_channel: 10,
-  warning: 'no eV per channel given: the axis is 10 eV per channel, which the files do not say',
-};
-
+// catalogue's default, said to be an assumption as the command says it.
 function calibrationOf(catalogue) {
-  const c = catalogue.calibration ?? COMMAND_CALIBRATION;
-  return { evPerChannel: c.ev_per_channel, warning: c.warning };
+  const evPerChannel = catalogue.default_ev_per_channel;
+  return {
+    evPerChannel,
+    warning: `no eV per channel given: the axis is ${evPerChannel} eV per channel, which the files do not say`,
+  };
 }
 
 start().catch((err) => {

@@ -60,8 +60,9 @@ before(async () => {
 
 after(() => rmSync(dir, { recursive: true, force: true }));
 
-test('the catalogue is the inspector\'s, with its default encoding', () => {
+test('the catalogue is the inspector\'s, with its default encoding and calibration', () => {
   assert.equal(catalogue.default_encoding, 'cp1252');
+  assert.equal(catalogue.default_ev_per_channel, 10);
   assert.deepEqual(catalogue.kinds.map((k) => k.name).sort(),
                    ['cfg', 'csp', 'eng', 'extscan', 'oxide', 'pei', 'qzf', 'sem', 'spc', 'std']);
 });
