@@ -19,8 +19,10 @@ NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/wasm -G Ninja -DCMAKE_BU
       -DVORUFI_NATIVE_BUILD="$PWD/build/release"
 NODE_PATH=/usr/share/nodejs cmake --build build/wasm -j "$jobs"
 
+JOBS=$jobs tools/web.sh
+
 echo "built: build/release/libvorufi32.so build/release/vorufi build/win32-release/bin/vorufi32.dll" \
-     "build/wasm/web/vorufi.mjs"
+     "build/wasm/web/vorufi.mjs build/web"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "== example client, native =="

@@ -3,8 +3,8 @@
 # Sanitizer, the same test sources built for Windows against vorufi32.dll
 # under wine, the Python package on a release build of the library (a
 # sanitized one cannot be loaded into a plain interpreter), the WebAssembly
-# module under node against that release build, and a short run of the
-# fuzz target.
+# module under node against that release build, the page in headless
+# Chromium against it too, and a short run of the fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -33,6 +33,8 @@ run "Python package, release library" build/python -DCMAKE_BUILD_TYPE=Release \
 # Emscripten's optimizer finds its node modules through NODE_PATH.
 NODE_PATH=/usr/share/nodejs configure=emcmake run "WebAssembly module under node" build/wasm \
     -DCMAKE_BUILD_TYPE=Release -DVORUFI_NATIVE_BUILD="$PWD/build/python"
+echo "== the page in headless Chromium =="
+tools/web.sh test build/python || failed=1
 CC=clang CXX=clang++ run "fuzz target, short run" build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVORUFI_FUZZ=ON -DVORUFI_TESTS=OFF
 
