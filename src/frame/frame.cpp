@@ -28,36 +28,6 @@ platform::ReplaceSeam *replace_seam() { return thread_replace_seam; }
 namespace {
 thread_local Snapshot *snapshot = nullptr;
 
-// A snapshot's bytes, which its openings read and never write.
-class SnapshotFile final : public File {
-public:
-    explicit SnapshotFile(const std::vector<uint8_t> &image) : image_(image) {}
-    bool seek(int64_t offset) override {
-        if (offset < 0) return false;
-        pos_ = offset;
-        return true;
-    }
-    int64_t seek_end(int64_t offset) override {
-        int64_t target = static_cast<int64_t>(image_.size()) + offset;
-        if (target < 0) return -1;
-        return pos_ = target;
-    }
-    size_t read(void *buf, size_t n) override {
-        auto size = static_cast<int64_t>(image_.size());
-        if (pos_ >= size) return 0;
-        size_t got = std::min(n, static_cast<size_t>(size - pos_));
-        std::memcpy(buf, image_.data() + pos_, got);
-        pos_ += static_cast<int64_t>(got);
-        return got;
-    }
-    size_t write(const void *, size_t) override { return 0; }
-    std::optional<int64_t> size() override { return static_cast<int64_t>(image_.size()); }
-
-private:
-    const std::vector<uint8_t> &image_;
-    int64_t pos_ = 0;
-};
-
 // An opening that reads and would make no file where one is (the snapshot
 // was taken, so the file was there).
 bool reads_only(const Opening &how) {
@@ -89,7 +59,9 @@ Snapshot::~Snapshot() { snapshot = outer_; }
 std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary_mode) {
     for (Snapshot *s = snapshot; s && path; s = s->outer_)
         if (s->taken_ && s->path_ == path && reads_only(how)) {
-            std::unique_ptr<File> file = std::make_unique<SnapshotFile>(s->image_);
+            // The snapshot's bytes, which its openings read and never write.
+            const std::vector<uint8_t> &image = s->image_;
+            std::unique_ptr<File> file = std::make_unique<platform::MemoryFile>(image);
             // Descriptor access in text mode translates as the file would.
             if (how.descriptor && (binary_mode & 0xFFu) == 0)
                 file = std::make_unique<platform::TextModeFile>(std::move(file));

@@ -57,10 +57,12 @@ std::unique_ptr<File> open_descriptor(const char *path, DescriptorMode mode, boo
 std::unique_ptr<File> open_handle(const char *path, Access access, unsigned share,
                                   Disposition disposition);
 
-// A file held in memory; the image grows as it is written.
+// A file held in memory; the image grows as it is written. Over a const
+// image it is read only: a write moves nothing.
 class MemoryFile final : public File {
 public:
-    explicit MemoryFile(std::vector<uint8_t> &image) : image_(image) {}
+    explicit MemoryFile(std::vector<uint8_t> &image) : image_(image), writable_(&image) {}
+    explicit MemoryFile(const std::vector<uint8_t> &image) : image_(image) {}
     bool seek(int64_t offset) override;
     int64_t seek_end(int64_t offset) override;
     size_t read(void *buf, size_t n) override;
@@ -68,7 +70,8 @@ public:
     std::optional<int64_t> size() override { return static_cast<int64_t>(image_.size()); }
 
 private:
-    std::vector<uint8_t> &image_;
+    const std::vector<uint8_t> &image_;
+    std::vector<uint8_t> *writable_ = nullptr;
     int64_t pos_ = 0;
 };
 

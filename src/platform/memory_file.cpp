@@ -28,9 +28,10 @@ size_t MemoryFile::read(void *buf, size_t n) {
 }
 
 size_t MemoryFile::write(const void *buf, size_t n) {
+    if (!writable_) return 0;
     size_t end = static_cast<size_t>(pos_) + n;
-    if (end > image_.size()) image_.resize(end, 0);
-    if (n) std::memcpy(image_.data() + pos_, buf, n);
+    if (end > writable_->size()) writable_->resize(end, 0);
+    if (n) std::memcpy(writable_->data() + pos_, buf, n);
     pos_ = static_cast<int64_t>(end);
     return n;
 }

@@ -33,39 +33,6 @@ void remove_stale_temporaries(const char *path, const File &) {
     if (path) remove_dead_temporaries(path, process_alive);
 }
 
-bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const uint8_t> bytes,
-                  ReplaceSeam *seam) {
-    ReplaceSeam no_seam;
-    ReplaceSeam &steps = seam ? *seam : no_seam;
-    if (!path || !held || !memory::image_named(path)) return false;
-
-    if (!steps.proceed(ReplaceStep::create)) return false;
-    auto &all = memory::images();
-    auto temporary = std::make_shared<memory::Image>();
-    auto name = create_under_own_name(path, kThisProcess, [&](const std::string &candidate) {
-        return all.emplace(candidate, temporary).second ? Creation::made : Creation::name_taken;
-    });
-    if (!name) return false;
-    // The temporary image goes unless it took the file's name.
-    struct Unplaced {
-        std::string name;
-        bool placed = false;
-        ~Unplaced() {
-            if (!placed) memory::images().erase(name);
-        }
-    } unplaced{*name};
-    MemoryFile out(temporary->bytes);
-    if (!write_replacement(steps, out, bytes)) return false;
-    if (!steps.proceed(ReplaceStep::keep_permissions) || !steps.proceed(ReplaceStep::flush) ||
-        !steps.proceed(ReplaceStep::rename))
-        return false;
-    all[path] = temporary;
-    all.erase(*name);
-    unplaced.placed = true;
-    held.reset();
-    return true;
-}
-
 namespace {
 
 // A staged image: under its temporary name until placed, when it takes the
@@ -115,6 +82,15 @@ std::unique_ptr<StagedReplacement> stage_replacement(const char *path, std::uniq
     if (!write_replacement(steps, out, bytes) || !steps.proceed(ReplaceStep::keep_permissions))
         return nullptr; // the staged image goes with it
     return staged;
+}
+
+// One replacement is a batch of one: staged, then placed.
+bool replace_file(const char *path, std::unique_ptr<File> held, std::span<const uint8_t> bytes,
+                  ReplaceSeam *seam) {
+    ReplaceSeam no_seam;
+    ReplaceSeam &steps = seam ? *seam : no_seam;
+    auto staged = stage_replacement(path, std::move(held), bytes, steps);
+    return staged && steps.proceed(ReplaceStep::flush) && staged->place(steps) == 0;
 }
 
 // An image is as durable as it will ever be once written.
