@@ -164,9 +164,7 @@ void write_csv(const Channels &channels, const std::string &output, const std::s
 
 std::string default_calibration_note(const ExportOptions &options) {
     if (options.format != "msa" || options.ev_per_channel_given) return {};
-    return fmt::format("no --ev-per-channel given: the MSA axis is {} eV per channel, which the "
-                       "files do not say",
-                       options.ev_per_channel);
+    return "no --ev-per-channel given: the MSA axis is " + assumed_calibration_words();
 }
 
 void export_file(const std::string &path, const ExportOptions &options, const Kind *kind) {

@@ -505,4 +505,8 @@ bool natural_less(const fs::path &a, const fs::path &b) {
     return ia == a.end() && ib != b.end();
 }
 
+std::string assumed_calibration_words() {
+    return fmt::format("{} eV per channel, which the files do not say", default_ev_per_channel);
+}
+
 } // namespace vorufi::cli

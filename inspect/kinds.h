@@ -115,6 +115,9 @@ struct Kind {
 // The files keep no calibration whose meaning is known: an energy axis
 // drawn without one given takes this many eV per channel, and says so.
 inline constexpr double default_ev_per_channel = 10.0;
+// How an axis that took it says so, after "the axis is" (the command: "the
+// MSA axis is"): "10 eV per channel, which the files do not say".
+std::string assumed_calibration_words();
 
 // Where every creator writes the file's header_value, which an upgrade
 // keeps: the command has no other to give.

@@ -293,6 +293,7 @@ Json kinds_json() {
             {"default_encoding", default_encoding_name},
             {"export_formats", export_formats},
             {"default_ev_per_channel", default_ev_per_channel},
+            {"assumed_calibration", assumed_calibration_words()},
             {"constants",
              {{"MAX_CHANNELS", MAX_CHANNELS},
               {"CHANNEL_DATA_OFFSET", CHANNEL_DATA_OFFSET},

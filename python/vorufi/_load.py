@@ -261,8 +261,8 @@ def load(source, *, lazy=False, ev_per_channel=None, offset_ev=0.0, skip_damaged
     """
     if ev_per_channel is None:
         ev_per_channel = DEFAULT_EV_PER_CHANNEL
-        warnings.warn(f"the files hold no calibration: {DEFAULT_EV_PER_CHANNEL:g} eV per channel "
-                      "is assumed (give ev_per_channel=)", LoadWarning, stacklevel=2)
+        warnings.warn(f"no ev_per_channel given: the axis is {CATALOG['assumed_calibration']}",
+                      LoadWarning, stacklevel=2)
     files = spectrum_files(source)
     taken, sections, rows = _gather(files, encoding, skip_damaged, _progress, not lazy)
     if not taken:

@@ -504,7 +504,7 @@ function calibrationOf(catalogue) {
   const evPerChannel = catalogue.default_ev_per_channel;
   return {
     evPerChannel,
-    warning: `no eV per channel given: the axis is ${evPerChannel} eV per channel, which the files do not say`,
+    warning: `no eV per channel given: the axis is ${catalogue.assumed_calibration}`,
   };
 }
 
