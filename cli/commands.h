@@ -73,12 +73,6 @@ std::vector<size_t> by_directory_in_turn(const std::vector<std::filesystem::path
 void run_batch(const std::vector<size_t> &order, int jobs, bool progress,
                const std::function<void(size_t)> &run);
 
-struct BatchSummary {
-    std::vector<std::pair<std::string, size_t>> counts; // before "failed", in order
-    std::vector<Noted> failed, warned;
-    std::vector<std::filesystem::path> links_skipped;
-    size_t not_taken = 0; // left by Ctrl-C
-};
 // Each failure and warning on standard error.
 void report_failures(const BatchSummary &summary);
 // The summary on standard output (with `lists`, the files of each line);

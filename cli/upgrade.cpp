@@ -98,30 +98,13 @@ void run_batch(const std::vector<size_t> &order, int jobs, bool progress,
 }
 
 void report_failures(const BatchSummary &summary) {
-    for (const Noted &n : summary.failed) report(fmt::format("{}: {}", n.path.string(), n.note));
-    for (const Noted &n : summary.warned)
-        report(fmt::format("{}: warning: {}", n.path.string(), n.note));
+    fmt::print(stderr, "{}", failures_text(summary));
 }
 
 int print_summary(const BatchSummary &summary, bool lists) {
-    for (const auto &[what, count] : summary.counts) fmt::print("{}: {}\n", what, count);
-    fmt::print("failed: {}\n", summary.failed.size());
-    if (lists)
-        for (const Noted &n : summary.failed) fmt::print("  {}: {}\n", n.path.string(), n.note);
-    fmt::print("warnings: {}\n", summary.warned.size());
-    if (lists)
-        for (const Noted &n : summary.warned) fmt::print("  {}: {}\n", n.path.string(), n.note);
-    if (!summary.links_skipped.empty()) {
-        fmt::print("skipped (symbolic links, not followed): {}\n", summary.links_skipped.size());
-        if (lists)
-            for (const fs::path &link : summary.links_skipped) fmt::print("  {}\n", link.string());
-    }
-    if (int signal = interrupting_signal()) {
-        fmt::print("interrupted: {} file{} not taken\n", summary.not_taken,
-                   summary.not_taken == 1 ? "" : "s");
-        return 128 + signal;
-    }
-    return summary.failed.empty() ? 0 : 1;
+    int signal = interrupting_signal();
+    fmt::print("{}", summary_text(summary, lists, signal));
+    return summary_status(summary, signal);
 }
 
 int upgrade(const std::vector<std::string> &paths, const UpgradeOptions &options) {

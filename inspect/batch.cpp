@@ -201,6 +201,44 @@ bool spectrum_named(const fs::path &p) {
 
 } // namespace
 
+std::string failures_text(const BatchSummary &summary) {
+    std::string text;
+    for (const Noted &n : summary.failed)
+        text += fmt::format("vorufi: {}: {}\n", n.path.string(), n.note);
+    for (const Noted &n : summary.warned)
+        text += fmt::format("vorufi: {}: warning: {}\n", n.path.string(), n.note);
+    return text;
+}
+
+std::string summary_text(const BatchSummary &summary, bool lists, int signal) {
+    std::string text;
+    for (const auto &[what, count] : summary.counts) text += fmt::format("{}: {}\n", what, count);
+    text += fmt::format("failed: {}\n", summary.failed.size());
+    if (lists)
+        for (const Noted &n : summary.failed)
+            text += fmt::format("  {}: {}\n", n.path.string(), n.note);
+    text += fmt::format("warnings: {}\n", summary.warned.size());
+    if (lists)
+        for (const Noted &n : summary.warned)
+            text += fmt::format("  {}: {}\n", n.path.string(), n.note);
+    if (!summary.links_skipped.empty()) {
+        text += fmt::format("skipped (symbolic links, not followed): {}\n",
+                            summary.links_skipped.size());
+        if (lists)
+            for (const fs::path &link : summary.links_skipped)
+                text += fmt::format("  {}\n", link.string());
+    }
+    if (signal)
+        text += fmt::format("interrupted: {} file{} not taken\n", summary.not_taken,
+                            summary.not_taken == 1 ? "" : "s");
+    return text;
+}
+
+int summary_status(const BatchSummary &summary, int signal) {
+    if (signal) return 128 + signal;
+    return summary.failed.empty() ? 0 : 1;
+}
+
 Walk spectra_under(const fs::path &root, const std::function<bool()> &stopped) {
     return walk_tree(root, spectrum_named, stopped);
 }
@@ -247,7 +285,7 @@ ExportPlan plan_export_tree(const std::string &root, const std::string &output_d
                             const std::string &format, const std::function<bool()> &stopped) {
     std::error_code ec;
     if (!fs::is_directory(root, ec))
-        throw UsageError(fmt::format("{}: is not a directory (-r exports a tree)", root));
+        throw UsageError(fmt::format("{}: is not a directory (a tree's export takes one)", root));
     Walk walked = spectra_under(root, stopped);
     ExportPlan plan;
     for (const auto &[dir, reason] : walked.unreadable)

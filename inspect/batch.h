@@ -60,6 +60,22 @@ struct Noted {
     std::string note;
 };
 
+// What a batch command (upgrade, export of a tree) did, and how it says so.
+struct BatchSummary {
+    std::vector<std::pair<std::string, size_t>> counts; // before "failed", in order
+    std::vector<Noted> failed, warned;
+    std::vector<std::filesystem::path> links_skipped;
+    size_t not_taken = 0; // left by Ctrl-C
+};
+// Each failure and warning, a line each, for standard error ("vorufi: "
+// first).
+std::string failures_text(const BatchSummary &summary);
+// The summary for standard output (with `lists`, the files of each line);
+// `signal` the one that stopped the batch, 0 for none.
+std::string summary_text(const BatchSummary &summary, bool lists, int signal);
+// The exit status: 128 + `signal` when stopped, 1 when a file failed, else 0.
+int summary_status(const BatchSummary &summary, int signal);
+
 // One export of a tree; `note` the reason it failed.
 struct ExportJob {
     std::filesystem::path source, target;

@@ -537,6 +537,36 @@ char *vorufi_inspect_spectra_under(const char *root) {
     });
 }
 
+char *vorufi_inspect_batch_report(const char *summary) {
+    return answer(nullptr, [&] {
+        if (!summary) throw UsageError("no summary");
+        Json given = Json::parse(summary, nullptr, false);
+        if (given.is_discarded() || !given.is_object())
+            throw UsageError("the summary is no JSON object");
+        try {
+            BatchSummary batch;
+            for (const Json &c : given.value("counts", Json::array()))
+                batch.counts.emplace_back(c.at(0).get<std::string>(), c.at(1).get<size_t>());
+            auto noted = [&](const char *key, std::vector<Noted> &into) {
+                for (const Json &n : given.value(key, Json::array()))
+                    into.push_back({n.at("path").get<std::string>(),
+                                    n.at("message").get<std::string>()});
+            };
+            noted("failed", batch.failed);
+            noted("warned", batch.warned);
+            for (const Json &link : given.value("links_skipped", Json::array()))
+                batch.links_skipped.emplace_back(link.get<std::string>());
+            batch.not_taken = given.value("not_taken", size_t{0});
+            int signal = given.value("signal", 0);
+            return Json{{"stderr", failures_text(batch)},
+                        {"stdout", summary_text(batch, given.value("lists", true), signal)},
+                        {"status", summary_status(batch, signal)}};
+        } catch (const Json::exception &e) {
+            throw UsageError(fmt::format("the summary does not say what it must: {}", e.what()));
+        }
+    });
+}
+
 char *vorufi_inspect_export_plan(const char *root, const char *out_dir, const char *format) {
     return answer(root, [&] {
         if (!root || !out_dir || !format) throw UsageError("no root, output directory or format");

@@ -150,6 +150,16 @@ char *vorufi_inspect_export_plan(const char *root, const char *out_dir, const ch
 char *vorufi_inspect_export(const char *path, const char *target, const char *format,
                             unsigned flags);
 
+/* How the batch commands (`vorufi upgrade`, `vorufi export -r`) tell what
+   a batch did, for programs that run such a batch otherwise (on a
+   cluster): `summary` is {"counts": [[what, n], ...] (those before
+   "failed", in order), "failed": [{"path", "message"}], "warned": [{"path",
+   "message"}], "links_skipped": [paths], "not_taken": n, "lists": true |
+   false, "signal": the signal that stopped the batch, or 0}. The answer:
+   {"stderr": each failure and warning, a line each, "stdout": the summary,
+   "status": the command's exit status}. */
+char *vorufi_inspect_batch_report(const char *summary);
+
 void vorufi_inspect_free(char *json);
 
 #ifdef __cplusplus

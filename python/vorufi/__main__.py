@@ -8,15 +8,17 @@ left out), 2 for a usage error, 130 when stopped by Ctrl-C.
 import argparse
 import contextlib
 import importlib.util
+import json
 import logging
 import os
 import shutil
 import sys
 import time
 import warnings
+from signal import SIGINT
 
 from . import FileError, LoadWarning, load
-from ._native import CATALOG
+from ._native import CATALOG, inspect
 from .dask import FILES_PER_TASK
 from ._plot import FORMATS, draw
 
@@ -130,41 +132,30 @@ def _cluster(options, needed=True):
     logging.getLogger("distributed").setLevel(logging.ERROR)
     warnings.filterwarnings("ignore", module="distributed")
     with LocalCluster(n_workers=options.workers or os.cpu_count(), threads_per_worker=1,
-                      processes=True, host="127.0.0.1", dashboard_address=None) as cluster, \
+                      processes=True, host="127.0.0.1", dashboard_address=None,
+                      silence_logs=logging.ERROR) as cluster, \
             Client(cluster) as client:
         yield client
 
 
 def _summary(rows, summary, lists, interrupted):
-    """The vorufi command's summary of a batch: failures and warnings on
-    standard error, then the counts (with `lists`, the files of each)."""
+    """The vorufi command's report of a batch, in its words: failures and
+    warnings on standard error, then the counts (with `lists`, the files of
+    each); its exit status."""
     failed = [r for r in rows if r["status"] == "failed"]
     warned = [r for r in rows if r.get("warning") and r["status"] != "failed"]
+    counts = [[what, count] for what, count in summary["counts"].items()
+              if what not in ("failed", "warnings")]
+    report = inspect("vorufi_inspect_batch_report", json.dumps({
+        "counts": counts,
+        "failed": [{"path": r["path"], "message": r["message"]} for r in failed],
+        "warned": [{"path": r["path"], "message": r["warning"]} for r in warned],
+        "links_skipped": summary["links_skipped"], "not_taken": summary["not_taken"],
+        "lists": lists, "signal": int(SIGINT) if interrupted else 0}).encode())
     if lists:
-        for r in failed:
-            print(f"vorufi: {r['path']}: {r['message']}", file=sys.stderr)
-        for r in warned:
-            print(f"vorufi: {r['path']}: warning: {r['warning']}", file=sys.stderr)
-    counts = dict(summary["counts"])
-    counts.pop("failed"), counts.pop("warnings")
-    for what, count in counts.items():
-        print(f"{what}: {count}")
-    print(f"failed: {len(failed)}")
-    for r in failed if lists else ():
-        print(f"  {r['path']}: {r['message']}")
-    print(f"warnings: {len(warned)}")
-    for r in warned if lists else ():
-        print(f"  {r['path']}: {r['warning']}")
-    links = summary["links_skipped"]
-    if links:
-        print(f"skipped (symbolic links, not followed): {len(links)}")
-        for link in links if lists else ():
-            print(f"  {link}")
-    if interrupted:
-        left = summary["not_taken"]
-        print(f"interrupted: {left} file{'' if left == 1 else 's'} not taken")
-        return 130
-    return 1 if failed else 0
+        sys.stderr.write(report["stderr"])
+    sys.stdout.write(report["stdout"])
+    return report["status"]
 
 
 def _positive(text):
@@ -184,12 +175,13 @@ def _upgrade(options):
 
 def _export(options):
     from . import dask as vd
-    if not os.path.isdir(options.directory):
-        raise _Usage(f"{options.directory}: is not a directory (export exports a tree)")
     with _cluster(options) as client:
-        rows, summary, interrupted = vd._run_export(options.directory, options.output_dir,
-                                                    options.format, client, options.force,
-                                                    options.files_per_task)
+        try:
+            rows, summary, interrupted = vd._run_export(options.directory, options.output_dir,
+                                                        options.format, client, options.force,
+                                                        options.files_per_task)
+        except ValueError as e:  # the inspector's refusal of the tree: a usage error
+            raise _Usage(str(e)) from None
     if summary["calibration_note"]:
         print(f"vorufi: warning: {summary['calibration_note']}", file=sys.stderr)
     return _summary(rows, summary, True, interrupted)
