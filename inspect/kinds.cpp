@@ -343,7 +343,12 @@ FileBytes::~FileBytes() = default;
 bool FileBytes::open() const {
     if (!tried_) {
         tried_ = true;
-        file_ = platform::open_for_looking(path_.c_str(), open_errno_);
+        // Within a snapshot of the file, its bytes: the looks and the
+        // sections then see one moment of it.
+        if (const auto *image = frame::Snapshot::of(path_.c_str()))
+            file_ = std::make_unique<platform::MemoryFile>(*image);
+        else
+            file_ = platform::open_for_looking(path_.c_str(), open_errno_);
     }
     return file_ != nullptr;
 }

@@ -38,6 +38,9 @@ bool reads_only(const Opening &how) {
 } // namespace
 
 Snapshot::Snapshot(const char *path) : path_(path ? path : ""), outer_(snapshot) {
+    snapshot = this;
+    // Within a snapshot of the same path, that one serves.
+    if (of(path)) return;
     std::unique_ptr<File> file = path ? open(read_only, path, 1) : nullptr;
     std::optional<int64_t> size = file ? file->size() : std::nullopt;
     if (size && *size >= 0) {
@@ -51,23 +54,26 @@ Snapshot::Snapshot(const char *path) : path_(path ? path : ""), outer_(snapshot)
         taken_ = got == image_.size();
     }
     if (!taken_) image_.clear();
-    snapshot = this;
 }
 
 Snapshot::~Snapshot() { snapshot = outer_; }
 
-std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary_mode) {
+const std::vector<uint8_t> *Snapshot::of(const char *path) {
     for (Snapshot *s = snapshot; s && path; s = s->outer_)
-        if (s->taken_ && s->path_ == path && reads_only(how)) {
-            // The snapshot's bytes, which its openings read and never write.
-            const std::vector<uint8_t> &image = s->image_;
-            std::unique_ptr<File> file = std::make_unique<platform::MemoryFile>(image);
-            // Descriptor access in text mode translates as the file would.
-            if (how.descriptor && (binary_mode & 0xFFu) == 0)
-                file = std::make_unique<platform::TextModeFile>(std::move(file));
-            if (file_wrapper.wrap) file = file_wrapper.wrap(std::move(file), file_wrapper.context);
-            return file;
-        }
+        if (s->taken_ && s->path_ == path) return &s->image_;
+    return nullptr;
+}
+
+std::unique_ptr<File> open(const Opening &how, const char *path, uint32_t binary_mode) {
+    if (const std::vector<uint8_t> *image = Snapshot::of(path); image && reads_only(how)) {
+        // The snapshot's bytes, which its openings read and never write.
+        std::unique_ptr<File> file = std::make_unique<platform::MemoryFile>(*image);
+        // Descriptor access in text mode translates as the file would.
+        if (how.descriptor && (binary_mode & 0xFFu) == 0)
+            file = std::make_unique<platform::TextModeFile>(std::move(file));
+        if (file_wrapper.wrap) file = file_wrapper.wrap(std::move(file), file_wrapper.context);
+        return file;
+    }
     std::unique_ptr<File> file =
         how.descriptor ? platform::open_descriptor(path, how.mode, (binary_mode & 0xFFu) != 0)
                        : platform::open_handle(path, how.access, how.share, how.disposition);

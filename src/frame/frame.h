@@ -209,7 +209,10 @@ public:
     ~Snapshot();
     Snapshot(const Snapshot &) = delete;
     Snapshot &operator=(const Snapshot &) = delete;
-    bool taken() const { return taken_; }
+
+    // The bytes of the snapshot of `path` that the calling thread holds;
+    // null when it holds none.
+    static const std::vector<uint8_t> *of(const char *path);
 
 private:
     friend std::unique_ptr<File> open(const Opening &, const char *, uint32_t);
