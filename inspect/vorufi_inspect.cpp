@@ -74,6 +74,7 @@ struct Bulk {
     std::string name; // section.field; empty for none
     uint8_t *rows = nullptr;
     size_t row_bytes = 0;
+    const vorufi::frame::Row *row = nullptr; // the field's, among the sections read
 };
 
 FileFields file_fields(const std::string &path, const Kind &kind,
@@ -87,7 +88,7 @@ FileFields file_fields(const std::string &path, const Kind &kind,
         Identified id = whole_file(path, &kind);
         for (SectionValues &s : read_all(id, path, sections, encoding))
             for (FieldValue &f : s.fields) {
-                if (bulk_row && bulk.name == fmt::format("{}.{}", s.section->name, f.field->name)) {
+                if (bulk_row && f.row == bulk.row) {
                     std::memcpy(bulk_row, f.bytes.data(), std::min(f.bytes.size(), bulk.row_bytes));
                     continue;
                 }
@@ -119,15 +120,14 @@ FileFields file_fields(const std::string &path, const Kind &kind,
 // document of type, offset and notes for every field of every file. The
 // text is put together here, each file's part made on its thread.
 std::string columns_text(const std::vector<std::string> &paths, const Kind &kind,
-                         const std::vector<std::string> &names, const Bulk &bulk,
-                         Encoding encoding, unsigned threads) {
+                         const std::vector<std::string> &names, Bulk bulk, Encoding encoding,
+                         unsigned threads) {
     auto sections = select_sections(kind, names);
     if (!bulk.name.empty()) {
-        bool known = false;
         for (const vorufi::frame::Section *s : sections)
             for (const vorufi::frame::Row &row : s->rows)
-                known = known || bulk.name == fmt::format("{}.{}", s->name, row.place.name);
-        if (!known)
+                if (bulk.name == fmt::format("{}.{}", s->name, row.place.name)) bulk.row = &row;
+        if (!bulk.row)
             throw UsageError(fmt::format("no field '{}' among the sections read (give "
                                          "section.field)", bulk.name));
     }
